@@ -1,0 +1,39 @@
+// The three operations on a list window's grid store.
+#pragma once
+
+#include "engine/failure.h"
+#include "engine/grid_store.h"
+#include "engine/language.h"
+#include "engine/number_format.h"
+#include "engine/result_table.h"
+
+namespace dw {
+
+// The sort choice a list window owns: field 0 path, 1 files, 2 megabytes,
+// 3 percent; order 1 ascending, 2 descending. New windows: percent, descending.
+struct SortOptions {
+  int field = sort::kPercent;
+  int order = sort::kDescending;
+};
+
+// Header texts of column c in the given language ("Pfadname"/"directory",
+// "#Files", "MB", "%").
+const char* GridHeader(Language language, int column);
+
+// Empties the grid to the header row plus one empty row and writes the header
+// in the language of this moment.
+void ClearGrid(GridStore& grid, Language language);
+
+// Replaces table with the grid's data rows read back as numbers (rows past the
+// last data row stay empty; at least two rows). No handler of its own: a text
+// that cannot be read back throws Failure 13 ("Type mismatch").
+void GridToArray(ResultTable& table, const GridStore& grid, const NumberFormat& fmt);
+
+// Sorts table by options and rewrites the grid's data rows from it ("#0" for
+// counts, "#,###0.00" for megabytes and percent). Reports its own failures as
+// "ShowGrid" with steps 8010..8090. Making the grid and its sort options
+// visible is the caller's part.
+void ShowGrid(ResultTable& table, GridStore& grid, SortOptions options, const NumberFormat& fmt,
+              ErrorReporter& reporter);
+
+}  // namespace dw

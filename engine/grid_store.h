@@ -1,0 +1,51 @@
+// The working store of one list window: a table of texts with four columns,
+// row 0 the header, then the data rows, then one empty row that stays last.
+// The scanner and the run write into it, the report reads it, the list
+// window's table model shows it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace dw {
+
+class GridStore;
+
+// Told about every change so that a view can follow. Structural changes
+// (row count, inserted rows) come as a reset; text changes cell by cell.
+class GridListener {
+ public:
+  virtual ~GridListener() = default;
+  virtual void GridAboutToReset() = 0;
+  virtual void GridReset() = 0;
+  virtual void CellChanged(int row, int column) = 0;
+};
+
+class GridStore {
+ public:
+  static constexpr int kColumns = 4;
+
+  GridStore();  // header row plus the empty row, all texts empty
+
+  int rowCount() const { return static_cast<int>(rows_.size()); }
+  // Cuts rows off the end or appends empty ones. At least 1.
+  void setRowCount(int rows);
+  // The text of a cell; an index out of range throws Failure 9
+  // ("Subscript out of range").
+  const std::string& text(int row, int column) const;
+  void setText(int row, int column, std::string text);
+  // Inserts a row at index `at` (1 .. rowCount) with `column0` as its first
+  // text and the other cells empty.
+  void insertRow(int at, std::string column0);
+
+  void setListener(GridListener* listener) { listener_ = listener; }
+
+ private:
+  using Row = std::array<std::string, kColumns>;
+  void checkCell(int row, int column) const;
+  std::vector<Row> rows_;
+  GridListener* listener_ = nullptr;
+};
+
+}  // namespace dw

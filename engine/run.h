@@ -1,0 +1,54 @@
+// One analysis from the start directory to the sorted list.
+#pragma once
+
+#include <string>
+
+#include "engine/grid_ops.h"
+#include "engine/scanner.h"
+
+namespace dw {
+
+// The window steps of a run. The desktop program implements them on its list
+// window and main window; the bench tool and the tests implement them on
+// nothing.
+class RunHost : public ScanHost {
+ public:
+  // The directory the selection window offers (its directory list's path).
+  virtual std::string StartDirectory() = 0;
+  // Caption of the target list window := path; CurrentPath := path.
+  virtual void SetListCaption(const std::string& path) = 0;
+  // The status panel becomes a progress bar (on) or a plain panel (off).
+  virtual void SetProgressMode(bool on) = 0;
+  // Writes the start directory to the settings ("LetzterPfad"/"Pfad").
+  virtual void StoreLastPath(const std::string& path) = 0;
+  // Hides the list window's grid and repaints the window.
+  virtual void HideGrid() = 0;
+  // The totals line becomes the caption of both frames of the list window.
+  virtual void SetTotalsLine(const std::string& totals) = 0;
+  // Makes the grid and its sort options visible (the end of ShowGrid).
+  virtual void ShowGridControls() = 0;
+  // True when the list window shows its chart; then DrawChart follows.
+  virtual bool ChartVisible() = 0;
+  virtual void DrawChart(ResultTable& table) = 0;
+};
+
+// The totals line: "Gesamt: 12,35 Megabyte in 321 Dateien" /
+// "Total: 1.50 Megabyte in 3 Files".
+std::string TotalsLine(std::int64_t totalBytes, std::int64_t totalFiles, Language language,
+                       const NumberFormat& fmt);
+
+// Everything a run works on.
+struct RunTarget {
+  GridStore& grid;
+  SortOptions sort;
+  ResultTable& table;  // the shared Result table
+  Language language;
+  NumberFormat numbers;
+};
+
+// Runs one analysis into target.grid. Failures of the run itself are
+// reported as "Run" with statements 13020..13090; the grid then keeps what
+// had been written. Returns the totals of the scan.
+ScanTotals Run(RunHost& host, RunTarget target);
+
+}  // namespace dw

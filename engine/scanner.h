@@ -1,0 +1,45 @@
+// The directory scanner: one row for the files directly in the start
+// directory, one row per immediate subdirectory with its whole subtree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/failure.h"
+#include "engine/grid_store.h"
+#include "engine/number_format.h"
+
+namespace dw {
+
+// What the scan needs from whoever runs it. Everything is called on the
+// scanning thread.
+class ScanHost : public ErrorReporter {
+ public:
+  // Called before every subdirectory at every depth; may process pending
+  // user-interface events (Stop, painting).
+  virtual void Yield() = 0;
+  // Polled right after every Yield.
+  virtual bool StopRequested() = 0;
+  // Per top-level subdirectory, 0..100.
+  virtual void SetProgress(int percent) = 0;
+};
+
+// The run's accumulators. Bytes and files are 64-bit.
+struct ScanTotals {
+  std::int64_t dirBytes = 0;
+  std::int64_t totalBytes = 0;
+  std::int64_t branchBytes = 0;
+  std::int64_t totalFiles = 0;
+  std::int64_t branchFiles = 0;
+};
+
+// Walks `path` and everything below it. Inserts the rows in front of the
+// grid's trailing empty row (the caller cleared the grid first), updates the
+// totals, and ends early when the host's stop flag is seen after a yield.
+// Failures follow the scanner's rules: a file whose length cannot be read
+// counts with 0 bytes; a directory that cannot be opened or listed is a
+// silent 0; anything else is reported as "GetFileSpace" or "GetDirSpace".
+void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
+                 const NumberFormat& fmt);
+
+}  // namespace dw
