@@ -13,17 +13,7 @@
 #include "dialogs/dir_list.h"
 #include "dialogs/drive_list.h"
 
-#if __has_include("view/drawing_surface.h")
 #include "view/drawing_surface.h"
-#else
-namespace dw {
-// Stand-in until the chart's drawing surface exists.
-class DrawingSurface : public QWidget {
- public:
-  using QWidget::QWidget;
-};
-}  // namespace dw
-#endif
 
 namespace dw {
 
