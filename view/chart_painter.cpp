@@ -27,12 +27,14 @@ void PaintLabels(QPainter& painter, const std::vector<ChartLabel>& labels,
   }
 }
 
-}  // namespace
-
-QColor ColorFromBgr(unsigned bgr) {
+// The colour of a slice, from its &H00BBGGRR& value.
+QColor SliceColor(int slice) {
+  const unsigned bgr = ChartColor(slice);
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                 static_cast<int>((bgr >> 16) & 0xFF));
 }
+
+}  // namespace
 
 void PaintPie(QPaintDevice& device, const ChartGeometry& chart, const QFont& font) {
   const QSizeF size = LogicalSize(device);
@@ -48,7 +50,7 @@ void PaintPie(QPaintDevice& device, const ChartGeometry& chart, const QFont& fon
     path.arcTo(circle, wedge.start * kDegreesPerRadian,
                (wedge.end - wedge.start) * kDegreesPerRadian);
     path.closeSubpath();
-    painter.fillPath(path, ColorFromBgr(ChartColor(wedge.slice)));
+    painter.fillPath(path, SliceColor(wedge.slice));
   }
   // Labels go on top of every wedge, so a later wedge never covers one.
   painter.setFont(font);
@@ -73,8 +75,7 @@ void PaintBar(QPaintDevice& device, const ChartGeometry& chart, const QFont& fon
     if (!(segment.bottom > segment.top)) continue;  // after the chart has closed
     const int top = row(segment.top);
     const int bottom = std::max(row(segment.bottom), top + 1);
-    painter.fillRect(QRect(0, top, pixelWidth, bottom - top),
-                     ColorFromBgr(ChartColor(segment.slice)));
+    painter.fillRect(QRect(0, top, pixelWidth, bottom - top), SliceColor(segment.slice));
   }
   painter.resetTransform();
   painter.setFont(font);

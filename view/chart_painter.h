@@ -13,9 +13,6 @@
 
 namespace dw {
 
-// &H00BBGGRR& as a colour.
-QColor ColorFromBgr(unsigned bgr);
-
 // The pie in user coordinates x, y from -1 to 1 (y downward) stretched over
 // the whole device; labels in `font`, black, on no background.
 void PaintPie(QPaintDevice& device, const ChartGeometry& chart, const QFont& font);
