@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/failure.h"
+#include "support/recording_reporter.h"
 #include "view/chart_painter.h"
 
 namespace {
@@ -16,20 +17,7 @@ const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kRed(255, 0, 0);
 const QColor kWhite(255, 255, 255);
 
-struct Report {
-  std::string procedure;
-  int number;
-  long statement;
-};
-
-class RecordingReporter : public dw::ErrorReporter {
- public:
-  std::vector<Report> reports;
-  void ReportError(std::string_view procedure, int number, long statement,
-                   std::string_view) override {
-    reports.push_back({std::string(procedure), number, statement});
-  }
-};
+using dw::testing::RecordingReporter;
 
 dw::ResultTable Table(const std::vector<float>& shares) {
   dw::ResultTable table;
