@@ -120,6 +120,22 @@ TEST(ReportBlock, HeaderTableAndThreeEmptyLinesInBothLanguages) {
   EXPECT_EQ(empty.size(), 11u);  // no data rows: the hyphens, then the empty lines
 }
 
+TEST(ReportBlock, TakesTheGridsDataRowsInTheirOrder) {
+  GridStore grid;
+  EXPECT_TRUE(SnapshotOf(grid, "/a", "t").rows.empty());  // header and empty row only
+  grid.setRowCount(4);
+  for (int c = 0; c < GridStore::kColumns; ++c) {
+    grid.setText(0, c, "head");
+    grid.setText(1, c, "b" + std::to_string(c));
+    grid.setText(2, c, "a" + std::to_string(c));
+  }
+  const ListSnapshot s = SnapshotOf(grid, "/start", "Total: 1");
+  EXPECT_EQ(s.caption, "/start");
+  EXPECT_EQ(s.totalsLine, "Total: 1");
+  EXPECT_EQ(s.rows, (std::vector<std::array<std::string, 4>>{{"b0", "b1", "b2", "b3"},
+                                                             {"a0", "a1", "a2", "a3"}}));
+}
+
 class ReportFile : public ::testing::Test {
  protected:
   TempDir dir;
