@@ -1,30 +1,266 @@
 #include "dialogs/layout.h"
 
+#include <QButtonGroup>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+
+#include "dialogs/controls.h"
+#include "dialogs/pictures.h"
 
 namespace dw {
 
-int Twips(int twips) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const double dpi = screen != nullptr ? screen->logicalDotsPerInch() : 96.0;
+int TwipsAt(int twips, double dpi) {
   return static_cast<int>(std::lround(twips * dpi / 1440.0));
 }
 
-QWidget* Controls::find(std::string_view name, int index) const {
-  for (const Entry& e : entries_) {
-    if (e.name == name && e.index == index) return e.widget;
+int Twips(int twips) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return TwipsAt(twips, screen != nullptr ? screen->logicalDotsPerInch() : 96.0);
+}
+
+namespace {
+
+template <class T, class Entries>
+T* Lookup(const Entries& entries, std::string_view name, int index) {
+  for (const auto& e : entries) {
+    if (e.name == name && e.index == index) return e.item;
   }
-  std::fprintf(stderr, "layout has no control %.*s(%d)\n", static_cast<int>(name.size()),
+  return nullptr;
+}
+
+[[noreturn]] void Missing(const char* what, std::string_view name, int index) {
+  std::fprintf(stderr, "layout has no %s %.*s(%d)\n", what, static_cast<int>(name.size()),
                name.data(), index);
   std::abort();
 }
 
+}  // namespace
+
+QWidget* Controls::tryFind(std::string_view name, int index) const {
+  return Lookup<QWidget>(entries_, name, index);
+}
+
+QWidget* Controls::find(std::string_view name, int index) const {
+  QWidget* w = tryFind(name, index);
+  if (w == nullptr) Missing("control", name, index);
+  return w;
+}
+
 void Controls::add(std::string name, int index, QWidget* widget) {
   entries_.push_back({std::move(name), index, widget});
+}
+
+void Controls::addAction(std::string name, int index, QAction* action) {
+  actions_.push_back({std::move(name), index, action});
+}
+
+QAction* Controls::tryAction(std::string_view name, int index) const {
+  return Lookup<QAction>(actions_, name, index);
+}
+
+QAction* Controls::action(std::string_view name, int index) const {
+  QAction* a = tryAction(name, index);
+  if (a == nullptr) Missing("menu item", name, index);
+  return a;
+}
+
+const ControlSpec* FindControlSpec(const WindowSpec& spec, std::string_view name, int index) {
+  for (const ControlSpec& c : spec.controls) {
+    if (c.name == name && c.index == index) return &c;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Keeps the docked panels along their edges when the window changes size:
+// top panels one below the other from the top, bottom panels from the bottom
+// up, each as wide as the window.
+class DockFollower : public QObject {
+ public:
+  DockFollower(QWidget* window, std::vector<std::pair<QWidget*, Dock>> docked)
+      : QObject(window), window_(window), docked_(std::move(docked)) {
+    window->installEventFilter(this);
+    Place();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Resize) Place();
+    return false;
+  }
+
+ private:
+  void Place() {
+    const int width = window_->width();
+    int top = 0;
+    int bottom = window_->height();
+    for (auto [w, dock] : docked_) {
+      const int h = w->height();
+      if (dock == Dock::Top) {
+        w->setGeometry(0, top, width, h);
+        top += h;
+      } else {
+        bottom -= h;
+        w->setGeometry(0, bottom, width, h);
+      }
+    }
+  }
+
+  QWidget* window_;
+  std::vector<std::pair<QWidget*, Dock>> docked_;
+};
+
+QString Text(const char* s) { return QString::fromUtf8(s); }
+
+void SetColors(QWidget* w, const ControlSpec& c) {
+  QPalette p = w->palette();
+  const QColor back = ColorFromBgr(c.backColor);
+  const QColor fore = ColorFromBgr(c.foreColor);
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+    p.setColor(role, back);
+  }
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    p.setColor(role, fore);
+  }
+  w->setPalette(p);
+}
+
+QWidget* Create(const ControlSpec& c, QWidget* parent) {
+  const QString caption = Text(c.caption);
+  switch (c.kind) {
+    case ControlKind::Panel: {
+      auto* panel = new Panel3D(parent);
+      panel->setText(caption);
+      if (c.style & kInset) panel->setBevel(Panel3D::Bevel::Inset);
+      if (c.style & kStatusFont) panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      if (c.floodColor != kNoColor) panel->setFloodColor(ColorFromBgr(c.floodColor));
+      return panel;
+    }
+    case ControlKind::Frame: {
+      auto* frame = new Frame3D(parent);
+      frame->setText(caption);
+      return frame;
+    }
+    case ControlKind::Option: {
+      auto* option = new QRadioButton(caption, parent);
+      option->setStyle(OptionStyle());
+      option->setChecked(c.selected);
+      return option;
+    }
+    case ControlKind::Command: {
+      auto* button = new QToolButton(parent);
+      button->setText(caption);
+      button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+      button->setIconSize(QSize(32, 32));
+      button->setIcon(MotifIcon(c.motif));
+      button->setFocusPolicy(Qt::StrongFocus);
+      return button;
+    }
+    case ControlKind::Button: return new QPushButton(caption, parent);
+    case ControlKind::Label: {
+      auto* label = new QLabel(caption, parent);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment((c.style & kCentred) ? Qt::AlignHCenter | Qt::AlignTop
+                                               : Qt::AlignLeft | Qt::AlignVCenter);
+      label->setAutoFillBackground(!(c.style & kTransparent));
+      return label;
+    }
+    case ControlKind::Grid: {
+      auto* grid = new QTableView(parent);
+      grid->verticalHeader()->hide();  // no fixed column
+      return grid;
+    }
+    case ControlKind::Surface: return new DrawingSurface(parent);
+    case ControlKind::Shape: {
+      auto* shape = new ShapeBox(parent);
+      shape->setFillColor(ColorFromBgr(c.backColor));
+      return shape;
+    }
+    case ControlKind::DriveList: return new DriveList(parent);
+    case ControlKind::DirList: return new DirList(parent);
+    case ControlKind::FileList: return new QListWidget(parent);
+    case ControlKind::ListBox: {
+      auto* list = new QListWidget(parent);
+      list->setSortingEnabled(true);
+      return list;
+    }
+  }
+  return nullptr;
+}
+
+QString ObjectName(const ControlSpec& c) {
+  QString name = Text(c.name);
+  if (c.index >= 0) name += QStringLiteral("(%1)").arg(c.index);
+  return name;
+}
+
+}  // namespace
+
+Controls BuildControls(const WindowSpec& spec, QWidget* window) {
+  Controls controls;
+  window->setWindowTitle(Text(spec.caption));
+  window->setFont(DialogFont());
+  {
+    QPalette p = window->palette();
+    p.setColor(QPalette::Window, ColorFromBgr(0x00C0C0C0));
+    window->setPalette(p);
+    window->setAutoFillBackground(true);
+  }
+
+  std::vector<std::pair<QWidget*, Dock>> docked;
+  std::vector<std::pair<int, QWidget*>> tabOrder;
+  // Options in one container exclude each other, and only each other.
+  std::map<QWidget*, QButtonGroup*> groups;
+  for (const ControlSpec& c : spec.controls) {
+    QWidget* parent = c.parent != nullptr ? controls.find(c.parent) : window;
+    QWidget* w = Create(c, parent);
+    if (auto* option = qobject_cast<QRadioButton*>(w)) {
+      QButtonGroup*& group = groups[parent];
+      if (group == nullptr) group = new QButtonGroup(parent);
+      group->addButton(option, c.index);
+    }
+    w->setObjectName(ObjectName(c));
+    SetColors(w, c);
+    if (c.style & kStatusFont) w->setFont(StatusFont());
+    w->setGeometry(Twips(c.left), Twips(c.top), Twips(c.width), Twips(c.height));
+    if (!c.visible) w->hide();
+    if (c.dock != Dock::None) docked.emplace_back(w, c.dock);
+    if (c.tab >= 0) tabOrder.emplace_back(c.tab, w);
+    controls.add(c.name, c.index, w);
+  }
+
+  // Only controls that take the focus have a place in the keyboard order.
+  std::erase_if(tabOrder, [](const auto& t) { return t.second->focusPolicy() == Qt::NoFocus; });
+  std::stable_sort(tabOrder.begin(), tabOrder.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (!tabOrder.empty()) {
+    // Tab place 0 comes right after the window in its focus chain, so that
+    // the chain starts there. setTabOrder ignores widgets without focus.
+    const Qt::FocusPolicy policy = window->focusPolicy();
+    window->setFocusPolicy(Qt::StrongFocus);
+    QWidget::setTabOrder(window, tabOrder.front().second);
+    window->setFocusPolicy(policy);
+  }
+  for (std::size_t i = 1; i < tabOrder.size(); ++i) {
+    QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+  }
+
+  window->resize(Twips(spec.clientWidth), Twips(spec.clientHeight));
+  if (!docked.empty()) new DockFollower(window, std::move(docked));
+  return controls;
 }
 
 }  // namespace dw

@@ -3,6 +3,7 @@
 // function. Behaviour lives in each window's own files.
 #pragma once
 
+#include <QAction>
 #include <QWidget>
 #include <span>
 #include <string>
@@ -35,6 +36,17 @@ enum class Motif {
   DoorArrow, ArrowLeft, ArrowRight
 };
 
+// Appearance switches of a control beyond its colours.
+enum ControlStyle : unsigned {
+  kPlain = 0,
+  kCentred = 1u << 0,      // text centred (labels)
+  kTransparent = 1u << 1,  // no background of its own (labels)
+  kStatusFont = 1u << 2,   // the status panels' font style
+  kInset = 1u << 3,        // panel bevel pressed in rather than raised
+};
+
+inline constexpr unsigned kNoColor = 0xFFFFFFFFu;
+
 struct ControlSpec {
   const char* name;
   int index;           // element of a control array, -1 for a single control
@@ -49,6 +61,8 @@ struct ControlSpec {
   bool selected = false;  // option selected in the design
   unsigned backColor = 0x00C0C0C0;  // &H00BBGGRR&
   unsigned foreColor = 0x00000000;
+  unsigned style = kPlain;        // ControlStyle bits
+  unsigned floodColor = kNoColor;  // progress fill of a panel, kNoColor: none
 };
 
 struct WindowSpec {
@@ -68,6 +82,8 @@ const WindowSpec& LanguageDialogLayout(); // Form3
 // Pixels for a length in twips at the logical DPI of the primary screen
 // (twips x dpi / 1440, rounded).
 int Twips(int twips);
+// The same at a given DPI.
+int TwipsAt(int twips, double dpi);
 
 // The controls of one built window, found by their table names.
 class Controls {
@@ -81,19 +97,35 @@ class Controls {
   }
   void add(std::string name, int index, QWidget* widget);
 
+  // Menu items are registered by the window that builds its menus, so that
+  // the caption procedures find them by name like the controls.
+  void addAction(std::string name, int index, QAction* action);
+  // Aborts like find() when no such item was registered.
+  QAction* action(std::string_view name, int index = -1) const;
+  // nullptr instead of aborting.
+  QWidget* tryFind(std::string_view name, int index = -1) const;
+  QAction* tryAction(std::string_view name, int index = -1) const;
+
  private:
+  template <class T>
   struct Entry {
     std::string name;
     int index;
-    QWidget* widget;
+    T* item;
   };
-  std::vector<Entry> entries_;
+  std::vector<Entry<QWidget>> entries_;
+  std::vector<Entry<QAction>> actions_;
 };
 
+// The row of spec for name/index, nullptr when there is none.
+const ControlSpec* FindControlSpec(const WindowSpec& spec, std::string_view name, int index = -1);
+
 // Creates every control of spec as a child of window (nesting by the parent
-// column), places it, applies design captions, colours, pictures, visibility
-// and the tab order, and sizes window's client area. Docked panels follow the
-// window's width.
+// column), places it, applies design captions, colours, fonts, pictures,
+// visibility and the tab order, sets the design caption as window title and
+// resizes window to the client area. Docked panels follow the window's width
+// (and a bottom panel its height) on every resize. window is the widget whose
+// client area the table describes: for a main window its central widget.
 Controls BuildControls(const WindowSpec& spec, QWidget* window);
 
 }  // namespace dw

@@ -1,9 +1,15 @@
 #include "shell/settings.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace dw {
 
@@ -21,6 +27,386 @@ std::filesystem::path DefaultSettingsPath() {
                                    ? std::filesystem::path(xdg)
                                    : std::filesystem::path(HomeDirectory()) / ".config";
   return base / "dirweigh" / "Dirweigh.ini";
+}
+
+namespace {
+
+constexpr int kInvalidArgument = 5;
+
+std::string_view Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// One line of the file as it stands, with its own line end ("", "\n" or
+// "\r\n") so that a rewrite gives back every untouched line byte for byte.
+struct Line {
+  std::string_view body;
+  std::string_view end;
+};
+
+std::vector<Line> SplitLines(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      lines.push_back({text.substr(pos), {}});
+      break;
+    }
+    std::size_t bodyEnd = lf;
+    if (bodyEnd > pos && text[bodyEnd - 1] == '\r') --bodyEnd;
+    lines.push_back({text.substr(pos, bodyEnd - pos), text.substr(bodyEnd, lf + 1 - bodyEnd)});
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+// The name of a section header line, nullopt for any other line. A "[" line
+// without its "]" is a broken line, not a header.
+std::optional<std::string_view> SectionName(std::string_view body) {
+  const std::string_view t = Trim(body);
+  if (t.empty() || t.front() != '[') return std::nullopt;
+  const auto close = t.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(t.substr(1, close - 1));
+}
+
+struct KeyLine {
+  std::string_view name;
+  std::size_t valueStart;  // offset in the body after "=" and its blanks
+};
+
+std::optional<KeyLine> KeyOf(std::string_view body) {
+  const auto eq = body.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  const std::string_view name = Trim(body.substr(0, eq));
+  if (name.empty()) return std::nullopt;
+  std::size_t valueStart = eq + 1;
+  while (valueStart < body.size() && (body[valueStart] == ' ' || body[valueStart] == '\t')) {
+    ++valueStart;
+  }
+  return KeyLine{name, valueStart};
+}
+
+// Where section/key stands in the file: the key's line, or else the line
+// after which a new key of that section goes (its last key, or its header).
+struct Place {
+  std::optional<std::size_t> keyLine;
+  std::optional<std::size_t> insertAfter;
+};
+
+Place Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  Place place;
+  bool inSection = false;       // inside any section of that name
+  bool inFirstSection = false;  // inside the first one, where new keys go
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view body = lines[i].body;
+    if (i == 0 && body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    if (const auto name = SectionName(body)) {
+      inSection = SameName(*name, section);
+      inFirstSection = inSection && !place.insertAfter;
+      if (inFirstSection) place.insertAfter = i;
+      continue;
+    }
+    if (!inSection) continue;
+    const auto k = KeyOf(body);
+    if (!k) continue;
+    if (SameName(k->name, key)) {
+      place.keyLine = i;
+      return place;
+    }
+    if (inFirstSection) place.insertAfter = i;
+  }
+  return place;
+}
+
+struct FileText {
+  std::string text;
+  int error = 0;  // errno of a failed read; ENOENT means the file is missing
+};
+
+FileText ReadWhole(const std::filesystem::path& path) {
+  FileText result;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      result.text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      result.error = errno;
+      break;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+std::optional<std::string> LookUp(const std::filesystem::path& path, const std::string& section,
+                                  const std::string& key) {
+  const FileText file = ReadWhole(path);
+  if (file.error != 0) return std::nullopt;
+  const std::vector<Line> lines = SplitLines(file.text);
+  const Place place = Find(lines, section, key);
+  if (!place.keyLine) return std::nullopt;
+  const std::string_view body = lines[*place.keyLine].body;
+  std::string_view value = Trim(body.substr(KeyOf(body)->valueStart));
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+// Reading trims blanks and drops one pair of enclosing quotes, so a value
+// that would lose either is written in quotes: every value comes back as it
+// was written (a folder name may well end in a blank).
+std::string EncodeValue(std::string_view value) {
+  if (value.empty()) return {};
+  const bool blankAtEdge =
+      value.front() == ' ' || value.front() == '\t' || value.back() == ' ' || value.back() == '\t';
+  const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+  if (blankAtEdge || quoted) return "\"" + std::string(value) + "\"";
+  return std::string(value);
+}
+
+bool HasLineBreakOrNul(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// The file with section/key set to value, every other byte as it was.
+std::string WithValue(std::string_view old, std::string_view section, std::string_view key,
+                      std::string_view value) {
+  const std::vector<Line> lines = SplitLines(old);
+  const Place place = Find(lines, section, key);
+  // New lines follow the file's own line ends.
+  std::string_view newline = "\n";
+  for (const Line& l : lines) {
+    if (!l.end.empty()) {
+      newline = l.end;
+      break;
+    }
+  }
+  std::string keyLine = std::string(key) + "=" + std::string(value);
+
+  std::string out;
+  out.reserve(old.size() + keyLine.size() + section.size() + 8);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    if (place.keyLine == i) {
+      // Keeps the key as the file spells it and the blanks around "=".
+      std::string body(l.body.substr(0, KeyOf(l.body)->valueStart));
+      body += value;
+      out += body;
+      out += l.end;
+      continue;
+    }
+    if (!place.keyLine && place.insertAfter == i) {
+      out += l.body;
+      out += l.end.empty() ? newline : l.end;
+      out += keyLine;
+      out += newline;
+      continue;
+    }
+    out += l.body;
+    out += l.end;
+  }
+  if (!place.keyLine && !place.insertAfter) {
+    if (!out.empty() && out.back() != '\n') out += newline;
+    if (!lines.empty() && !Trim(lines.back().body).empty()) out += newline;
+    out += "[" + std::string(section) + "]";
+    out += newline;
+    out += keyLine;
+    out += newline;
+  }
+  return out;
+}
+
+// Writes text to a new file beside target and renames it over target, so the
+// old file stays whole whatever goes wrong. Throws Failure.
+void ReplaceFile(const std::filesystem::path& target, std::string_view text,
+                 std::optional<mode_t> mode) {
+  std::string tmpl = target.string() + ".XXXXXX";
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw Failure::FromErrno(errno);
+  auto fail = [&](int e) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    throw Failure::FromErrno(e);
+  };
+  if (mode && ::fchmod(fd, *mode) != 0) fail(errno);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fdatasync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(tmpl.c_str());
+    throw Failure::FromErrno(e);
+  }
+  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(tmpl.c_str());
+    throw Failure::FromErrno(e);
+  }
+}
+
+}  // namespace
+
+std::string ProfileFile::GetPrivateProfileString(const std::string& section, const std::string& key,
+                                                 const std::string& fallback) const {
+  return LookUp(path_, section, key).value_or(fallback);
+}
+
+int ProfileFile::GetPrivateProfileInt(const std::string& section, const std::string& key,
+                                      int fallback) const {
+  const auto value = LookUp(path_, section, key);
+  if (!value) return fallback;
+  std::string_view v = *value;
+  bool negative = false;
+  if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+    negative = v.front() == '-';
+    v.remove_prefix(1);
+  }
+  long long n = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') break;
+    n = n * 10 + (c - '0');
+    if (n > static_cast<long long>(INT_MAX) + 1) break;  // clamped below
+  }
+  if (negative) n = -n;
+  if (n > INT_MAX) return INT_MAX;
+  if (n < INT_MIN) return INT_MIN;
+  return static_cast<int>(n);
+}
+
+bool ProfileFile::WritePrivateProfileString(const std::string& section, const std::string& key,
+                                            const std::string& value) const {
+  try {
+    WriteOrThrow(section, key, value);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void ProfileFile::WriteOrThrow(const std::string& section, const std::string& key,
+                               const std::string& value) const {
+  const std::string_view name = Trim(key);
+  const std::string_view sect = Trim(section);
+  if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value) ||
+      name.empty() || name.find('=') != std::string_view::npos ||
+      sect.find(']') != std::string_view::npos) {
+    throw Failure(kInvalidArgument, "Invalid procedure call or argument");
+  }
+  // A settings file kept elsewhere through a symbolic link stays a link.
+  std::error_code ec;
+  std::filesystem::path target = path_;
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, ec); ++hops) {
+    const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+    if (ec) throw Failure::FromErrno(ec.value());
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  const FileText old = ReadWhole(target);
+  // A file that exists but cannot be read is never replaced: its other
+  // settings would be lost.
+  if (old.error != 0 && old.error != ENOENT) throw Failure::FromErrno(old.error);
+  std::optional<mode_t> mode;
+  if (old.error == 0) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  } else if (target.has_parent_path()) {
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) throw Failure::FromErrno(ec.value());
+  }
+  ReplaceFile(target, WithValue(old.text, sect, name, EncodeValue(value)), mode);
+}
+
+namespace ini {
+std::string ColumnKey(int column) {
+  return "Spalte" + std::to_string(column);
+}
+std::string ScriptKey(int place) {
+  return "Pfad" + std::to_string(place);
+}
+}  // namespace ini
+
+std::string ReadLastPath(const ProfileFile& file) {
+  return file.GetPrivateProfileString(ini::kLastPath.section, ini::kLastPath.key, HomeDirectory());
+}
+
+std::string ReadReportDirectory(const ProfileFile& file) {
+  return file.GetPrivateProfileString(ini::kReportDir.section, ini::kReportDir.key,
+                                      HomeDirectory());
+}
+
+int ReadDefaultChart(const ProfileFile& file) {
+  return file.GetPrivateProfileInt(ini::kDefaultChart.section, ini::kDefaultChart.key,
+                                   ini::kDefaultChartDefault);
+}
+
+std::optional<Language> ReadLanguage(const ProfileFile& file) {
+  const std::string code =
+      file.GetPrivateProfileString(ini::kLanguage.section, ini::kLanguage.key, "");
+  if (code.empty()) return std::nullopt;
+  return LanguageFromCode(code.substr(0, 1));
+}
+
+std::string ReadScriptPlace(const ProfileFile& file, int place) {
+  return file.GetPrivateProfileString(ini::kScriptSection, ini::ScriptKey(place), "");
+}
+
+ColumnWidths IniHolenSpalte(const ProfileFile& file, ErrorReporter& reporter) {
+  ColumnWidths widths;
+  for (int i = 0; i < 4; ++i) widths[static_cast<std::size_t>(i)] = ini::kColumnDefault[i];
+  Guarded(reporter, "IniHolenSpalte", [&](long& statement) {
+    for (int i = 0; i < 4; ++i) {
+      statement = 4010 + 10 * i;
+      const int w =
+          file.GetPrivateProfileInt(ini::kColumnSection, ini::ColumnKey(i), ini::kColumnDefault[i]);
+      if (w < SHRT_MIN || w > SHRT_MAX) throw Failure(err::kOverflow);
+      widths[static_cast<std::size_t>(i)] = w;
+    }
+  });
+  return widths;
+}
+
+void IniSchreibenSpalte(const ProfileFile& file, ErrorReporter& reporter,
+                        const std::optional<ColumnWidths>& activeListWidths) {
+  if (!activeListWidths) return;
+  Guarded(reporter, "IniSchreibenSpalte", [&](long& statement) {
+    for (int i = 0; i < 4; ++i) {
+      statement = 5010 + 10 * i;
+      file.WriteOrThrow(ini::kColumnSection, ini::ColumnKey(i),
+                        std::to_string((*activeListWidths)[static_cast<std::size_t>(i)]));
+    }
+  });
 }
 
 }  // namespace dw

@@ -4,8 +4,13 @@
 // Writes go to a temporary file that is renamed over the old one.
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "engine/failure.h"
+#include "engine/language.h"
 
 namespace dw {
 
@@ -15,15 +20,21 @@ class ProfileFile {
   const std::filesystem::path& path() const { return path_; }
 
   // The whole value of section/key, or fallback when the key is missing.
+  // A file that is missing or cannot be read counts as empty.
   std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                       const std::string& fallback) const;
   // The value's leading decimal digits (optional sign), 0 if there are none;
-  // fallback only when the key is missing.
-  int GetPrivateProfileInt(const std::string& section, const std::string& key,
-                           int fallback) const;
+  // fallback only when the key is missing. Values beyond int are clamped.
+  int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback) const;
   // False when the file could not be written; the old file is then intact.
   bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                  const std::string& value) const;
+  // The same write, throwing a Failure with the program's error number
+  // (61 disk full, 70 permission denied, ...) instead of returning false.
+  // A name or value holding a line break or a NUL byte is refused (error 5):
+  // it would split the line and plant keys of its own in the file.
+  void WriteOrThrow(const std::string& section, const std::string& key,
+                    const std::string& value) const;
 
  private:
   std::filesystem::path path_;
@@ -41,15 +52,43 @@ struct Key {
   const char* section;
   const char* key;
 };
-inline constexpr Key kLastPath{"LetzterPfad", "Pfad"};       // default: home
-inline constexpr Key kLanguage{"Setup", "Sprache"};          // no default
+inline constexpr Key kLastPath{"LetzterPfad", "Pfad"};  // default: home
+inline constexpr Key kLanguage{"Setup", "Sprache"};     // no default
 inline constexpr Key kDefaultChart{"Settings", "DefaultChart"};
-inline constexpr int kDefaultChartDefault = 1;               // 1 bar, 2 pie
-inline constexpr const char* kColumnSection = "Spaltenbreite";  // "Spalte0".."Spalte3"
+inline constexpr int kDefaultChartDefault = 1;                   // 1 bar, 2 pie
+inline constexpr const char* kColumnSection = "Spaltenbreite";   // "Spalte0".."Spalte3"
 inline constexpr int kColumnDefault[4] = {2000, 500, 500, 500};  // twips
-inline constexpr Key kReportDir{"Speicherpfad", "Pfad"};     // default: home
-inline constexpr const char* kScriptSection = "Script";       // "Pfad0".."Pfad9"
+inline constexpr Key kReportDir{"Speicherpfad", "Pfad"};         // default: home
+inline constexpr const char* kScriptSection = "Script";          // "Pfad0".."Pfad9"
 inline constexpr int kScriptPlaces = 10;
+
+// "Spalte0".."Spalte3" and "Pfad0".."Pfad9": word and number without a blank.
+std::string ColumnKey(int column);
+std::string ScriptKey(int place);
 }  // namespace ini
+
+// Typed readers of the keys above, each with its default.
+std::string ReadLastPath(const ProfileFile& file);
+std::string ReadReportDirectory(const ProfileFile& file);
+int ReadDefaultChart(const ProfileFile& file);
+// The stored language; nullopt when none has been chosen yet (key missing or
+// empty). Only the first character counts: "D" German, anything else English.
+std::optional<Language> ReadLanguage(const ProfileFile& file);
+// Place 0..9 of the script; "" for an empty place.
+std::string ReadScriptPlace(const ProfileFile& file, int place);
+
+using ColumnWidths = std::array<int, 4>;  // twips, columns 0..3
+
+// Reads "Spaltenbreite"/"Spalte0".."Spalte3" (steps 4010..4040). A value that
+// does not fit the grid's 16-bit widths is reported as "IniHolenSpalte" with
+// error 6 at its step; the widths read before it stay, the rest keep their
+// defaults.
+ColumnWidths IniHolenSpalte(const ProfileFile& file, ErrorReporter& reporter);
+
+// Writes the widths of the active list window (steps 5010..5040); nothing when
+// no list window is active (nullopt). A failed write is reported as
+// "IniSchreibenSpalte" with its step; the widths written before it stay.
+void IniSchreibenSpalte(const ProfileFile& file, ErrorReporter& reporter,
+                        const std::optional<ColumnWidths>& activeListWidths);
 
 }  // namespace dw

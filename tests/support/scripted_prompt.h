@@ -45,7 +45,7 @@ class ScriptedPrompt : public Prompt {
 
 class FixedFreeResources : public FreeResourceSource {
  public:
-  explicit FixedFreeResources(int percent) : percent(percent) {}
+  explicit FixedFreeResources(int value) : percent(value) {}
   int FreePercent() override { return percent; }
   int percent;
 };

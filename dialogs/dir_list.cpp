@@ -1,0 +1,218 @@
+#include "dialogs/dir_list.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cerrno>
+
+#include "dialogs/pictures.h"
+#include "engine/failure.h"
+
+namespace dw {
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kLevelRole = Qt::UserRole + 1;
+
+// The failure numbers a directory list gives: not there, device gone, or
+// otherwise unreadable.
+Failure ListingFailure(int errnoValue) {
+  switch (errnoValue) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG: return Failure(err::kPathNotFound);
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case EIO: return Failure(err::kDeviceUnavailable);
+    default: return Failure(err::kPathFileAccess);
+  }
+}
+
+class PosixDirectories : public DirectorySource {
+ public:
+  std::vector<std::string> Subdirectories(const std::string& path) override {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) throw ListingFailure(errno);
+    std::vector<std::string> names;
+    const int fd = ::dirfd(dir);
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(dir);
+      if (e == nullptr) break;
+      const std::string_view name(e->d_name);
+      if (name == "." || name == "..") continue;
+      bool isDir = e->d_type == DT_DIR;
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        isDir = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+      }
+      if (isDir) names.emplace_back(name);
+    }
+    const int readErrno = errno;
+    ::closedir(dir);
+    if (readErrno != 0) throw ListingFailure(readErrno);
+    return names;
+  }
+};
+
+QString Display(std::string_view bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Indents each entry by its level, as the classic list draws its tree.
+class IndentDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem shifted(option);
+    shifted.rect.adjust(Indent(option, index), 0, 0, 0);
+    QStyledItemDelegate::paint(painter, shifted, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(option, index), 0);
+  }
+
+ private:
+  static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    return index.data(kLevelRole).toInt() * option.fontMetrics.averageCharWidth() * 2;
+  }
+};
+
+}  // namespace
+
+DirectorySource& SystemDirectories() {
+  static PosixDirectories source;
+  return source;
+}
+
+std::string NormalizePath(std::string_view base, std::string_view path) {
+  std::vector<std::string_view> parts;
+  const auto split = [&parts](std::string_view p) {
+    std::size_t i = 0;
+    while (i <= p.size()) {
+      std::size_t end = p.find('/', i);
+      if (end == std::string_view::npos) end = p.size();
+      const std::string_view part = p.substr(i, end - i);
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      i = end + 1;
+    }
+  };
+  if (path.empty() || path.front() != '/') split(base);
+  split(path);
+  std::string out;
+  for (std::string_view part : parts) {
+    out += '/';
+    out += part;
+  }
+  return out.empty() ? std::string("/") : out;
+}
+
+DirList::DirList(QWidget* parent) : QListWidget(parent), source_(&SystemDirectories()) {
+  setItemDelegate(new IndentDelegate(this));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setUniformItemSizes(true);
+  setMouseTracking(true);
+  connect(this, &QListWidget::itemDoubleClicked, this, &DirList::open);
+}
+
+void DirList::setSource(DirectorySource* source) {
+  source_ = source != nullptr ? source : &SystemDirectories();
+}
+
+void DirList::setPath(std::string_view path) {
+  const std::string target = NormalizePath(path_.empty() ? std::string_view("/") : path_, path);
+  std::vector<std::string> names = source_->Subdirectories(target);
+  fill(target, names);
+  emit pathChanged();
+}
+
+void DirList::refresh() {
+  if (!path_.empty()) fill(path_, source_->Subdirectories(path_));
+}
+
+void DirList::fill(const std::string& path, const std::vector<std::string>& names) {
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    const int c = Display(a).compare(Display(b), Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
+
+  clear();
+  path_ = path;
+  const auto addEntry = [this](const QString& text, const std::string& full, int level,
+                               bool openFolder) {
+    auto* item = new QListWidgetItem(FolderIcon(openFolder), text, this);
+    item->setData(kPathRole,
+                  QByteArray(full.data(), static_cast<qsizetype>(full.size())));
+    item->setData(kLevelRole, level);
+  };
+  // The chain: "/", then every folder of the path.
+  int level = 0;
+  addEntry(QStringLiteral("/"), "/", level++, true);
+  std::size_t i = 1;
+  while (i < path.size()) {
+    std::size_t end = path.find('/', i);
+    if (end == std::string::npos) end = path.size();
+    addEntry(Display(std::string_view(path).substr(i, end - i)), path.substr(0, end), level++,
+             true);
+    i = end + 1;
+  }
+  chain_ = count();
+  const std::string prefix = path == "/" ? path : path + "/";
+  for (const std::string& name : sorted) addEntry(Display(name), prefix + name, level, false);
+  setCurrentRow(chain_ - 1);
+}
+
+std::string DirList::highlightedPath() const {
+  const QListWidgetItem* item = currentItem();
+  if (item == nullptr) return {};
+  const QByteArray b = item->data(kPathRole).toByteArray();
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+std::vector<std::string> DirList::entryPaths() const {
+  std::vector<std::string> paths;
+  for (int r = 0; r < count(); ++r) {
+    const QByteArray b = item(r)->data(kPathRole).toByteArray();
+    paths.emplace_back(b.constData(), static_cast<std::size_t>(b.size()));
+  }
+  return paths;
+}
+
+void DirList::open(QListWidgetItem* item) {
+  if (item == nullptr) return;
+  const QByteArray b = item->data(kPathRole).toByteArray();
+  const std::string target(b.constData(), static_cast<std::size_t>(b.size()));
+  try {
+    setPath(target);
+  } catch (const Failure& f) {
+    emit openFailed(f.number(), Display(target));
+  }
+}
+
+void DirList::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    open(currentItem());
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+void DirList::mouseMoveEvent(QMouseEvent* event) {
+  QListWidget::mouseMoveEvent(event);
+  emit mouseMoved();
+}
+
+}  // namespace dw

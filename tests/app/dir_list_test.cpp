@@ -1,0 +1,175 @@
+// The directory list over a fixture tree with awkward names, and its
+// failures through the directory source seam.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "dialogs/dir_list.h"
+#include "engine/failure.h"
+
+namespace dw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FixtureTree {
+ public:
+  FixtureTree() {
+    std::string templ = (fs::temp_directory_path() / "dirlist-XXXXXX").string();
+    root_ = ::mkdtemp(templ.data());
+    for (const char* name : {"alpha", "Zebra", "with space", "new\nline", "\xff\xfe bytes",
+                             "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4", ".hidden"}) {
+      fs::create_directory(fs::path(root_) / name);
+    }
+    std::ofstream(fs::path(root_) / "file.txt") << "x";
+    fs::create_directory_symlink(fs::path(root_) / "alpha", fs::path(root_) / "link-to-alpha");
+    fs::create_symlink(fs::path(root_) / "nowhere", fs::path(root_) / "broken");
+  }
+  ~FixtureTree() { fs::remove_all(root_); }
+  const std::string& root() const { return root_; }
+  std::string operator/(const std::string& name) const { return root_ + "/" + name; }
+
+ private:
+  std::string root_;
+};
+
+// The chain of folders of path: "/", then every parent, then path itself.
+std::vector<std::string> Chain(const std::string& path) {
+  std::vector<std::string> chain{"/"};
+  for (std::size_t i = path.find('/', 1); i != std::string::npos; i = path.find('/', i + 1)) {
+    chain.push_back(path.substr(0, i));
+  }
+  if (path != "/") chain.push_back(path);
+  return chain;
+}
+
+TEST(NormalizePath, ResolvesAgainstTheBase) {
+  struct Case {
+    const char* base;
+    const char* path;
+    const char* result;
+  } cases[] = {
+      {"/a/b", "c", "/a/b/c"},        {"/a/b", "/x/./y/", "/x/y"}, {"/a/b", "..", "/a"},
+      {"/", "..", "/"},               {"/a", "//x//y", "/x/y"},    {"/a/b", "../../..", "/"},
+      {"/a", "with space/", "/a/with space"}, {"/a", "", "/a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NormalizePath(c.base, c.path), c.result) << c.base << " + " << c.path;
+  }
+}
+
+TEST(DirList, ShowsTheChainThenTheSortedSubfolders) {
+  FixtureTree tree;
+  DirList list;
+  int changed = 0;
+  QObject::connect(&list, &DirList::pathChanged, [&] { ++changed; });
+  list.setPath(tree.root());
+
+  EXPECT_EQ(list.path(), tree.root());
+  EXPECT_EQ(changed, 1);
+  std::vector<std::string> expected = Chain(tree.root());
+  ASSERT_EQ(list.chainLength(), static_cast<int>(expected.size()));
+  // Folders only (no file, no dangling link), the link to a folder included,
+  // sorted without regard to case; names that are not UTF-8 kept as bytes.
+  for (const char* name : {".hidden", "alpha", "link-to-alpha", "new\nline", "with space", "Zebra",
+                           "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4", "\xff\xfe bytes"}) {
+    expected.push_back(tree / name);
+  }
+  EXPECT_EQ(list.entryPaths(), expected);
+  EXPECT_EQ(list.item(list.count() - 1)->text(), QString::fromUtf8("\xff\xfe bytes"));
+  EXPECT_TRUE(list.item(list.count() - 1)->text().contains(QChar(0xFFFD)));
+  EXPECT_EQ(list.highlightedPath(), tree.root());
+}
+
+TEST(DirList, OpensAnEntryByDoubleClickOrEnterOnly) {
+  FixtureTree tree;
+  DirList list;
+  list.setPath(tree.root());
+  const std::vector<std::string> entries = list.entryPaths();
+  const auto row = [&](const std::string& path) {
+    return static_cast<int>(std::find(entries.begin(), entries.end(), path) - entries.begin());
+  };
+
+  list.setCurrentRow(row(tree / "alpha"));  // highlighting alone changes nothing
+  EXPECT_EQ(list.path(), tree.root());
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(&list, &enter);
+  EXPECT_EQ(list.path(), tree / "alpha");
+
+  list.setPath(tree.root());
+  emit list.itemDoubleClicked(list.item(row(tree / "\xff\xfe bytes")));
+  EXPECT_EQ(list.path(), tree / "\xff\xfe bytes");
+
+  emit list.itemDoubleClicked(list.item(0));  // "/" at the top of the chain
+  EXPECT_EQ(list.path(), "/");
+
+  list.setPath(tree.root());
+  list.setPath("with space");
+  EXPECT_EQ(list.path(), tree / "with space");
+  list.setPath("..");
+  EXPECT_EQ(list.path(), tree.root());
+}
+
+TEST(DirList, APathThatCannotBeOpenedLeavesTheListAsItWas) {
+  FixtureTree tree;
+  DirList list;
+  list.setPath(tree.root());
+  const std::vector<std::string> before = list.entryPaths();
+  struct Case {
+    std::string path;
+    int number;
+  } cases[] = {
+      {tree / "missing", err::kPathNotFound},
+      {tree / "file.txt", err::kPathNotFound},
+      {tree / "broken", err::kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    try {
+      list.setPath(c.path);
+      ADD_FAILURE() << "no failure for " << c.path;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), c.number) << c.path;
+    }
+    EXPECT_EQ(list.path(), tree.root());
+    EXPECT_EQ(list.entryPaths(), before);
+  }
+}
+
+// Answers listings from a table; a path that is not there fails with the
+// number given for it.
+class FakeDirectories : public DirectorySource {
+ public:
+  std::map<std::string, std::vector<std::string>> folders;
+  std::map<std::string, int> failures;
+  std::vector<std::string> Subdirectories(const std::string& path) override {
+    if (auto f = failures.find(path); f != failures.end()) throw Failure(f->second);
+    return folders.at(path);
+  }
+};
+
+TEST(DirList, ReportsAnEntryThatCannotBeOpened) {
+  FakeDirectories source;
+  source.folders["/"] = {"media", "srv"};
+  source.failures["/media"] = err::kDeviceUnavailable;
+  source.failures["/srv"] = err::kPathFileAccess;
+  DirList list;
+  list.setSource(&source);
+  list.setPath("/");
+  std::vector<std::pair<int, QString>> failed;
+  QObject::connect(&list, &DirList::openFailed,
+                   [&](int number, const QString& path) { failed.emplace_back(number, path); });
+
+  emit list.itemDoubleClicked(list.item(1));
+  emit list.itemDoubleClicked(list.item(2));
+  EXPECT_EQ(failed, (std::vector<std::pair<int, QString>>{{68, "/media"}, {75, "/srv"}}));
+  EXPECT_EQ(list.path(), "/");
+  EXPECT_EQ(list.entryPaths(), (std::vector<std::string>{"/", "/media", "/srv"}));
+}
+
+}  // namespace
+}  // namespace dw
