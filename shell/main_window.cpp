@@ -11,7 +11,7 @@
 #include <QResizeEvent>
 #include <QToolButton>
 
-#include "dialogs/captions.h"
+#include "shell/pending_dialogs.h"
 #include "dialogs/controls.h"
 #include "dialogs/pictures.h"
 #include "shell/error_reporter.h"

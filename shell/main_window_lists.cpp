@@ -3,7 +3,7 @@
 #include <QMdiSubWindow>
 #include <new>
 
-#include "dialogs/captions.h"
+#include "shell/pending_dialogs.h"
 #include "engine/run.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
@@ -74,18 +74,20 @@ int MainWindow::IniNewChild() {
 }
 
 void MainWindow::RunInto(int slot) {
-  QPointer<ListWindow> list = listWindow(slot);
+  ListWindow* list = listWindow(slot);
   if (list == nullptr) return;
+  // Cannot be closed while filling; the guard is for safety all the same.
+  const QPointer<ListWindow> alive(list);
   list->setFilling(true);
-  struct EndFilling {
-    QPointer<ListWindow>& list;
-    ~EndFilling() {
-      if (list) list->setFilling(false);
-    }
-  } endFilling{list};
   WindowRunHost host(*this, *list);
-  Run(host, RunTarget{list->grid(), list->sortOptions(), state_.resultTable, state_.language,
-                      numbers_});
+  try {
+    Run(host, RunTarget{list->grid(), list->sortOptions(), state_.resultTable, state_.language,
+                        numbers_});
+  } catch (...) {
+    if (!alive.isNull()) list->setFilling(false);
+    throw;
+  }
+  if (!alive.isNull()) list->setFilling(false);
 }
 
 void MainWindow::OnSortOptionClicked(ListWindow& list) {
@@ -95,10 +97,8 @@ void MainWindow::OnSortOptionClicked(ListWindow& list) {
   state_.currentList = target->tag();
   Guarded(*reporter_, "fctlSortField_Click", [&](long&) {
     GridToArray(state_.resultTable, target->grid(), numbers_);
-    if (ShowGrid(state_.resultTable, target->grid(), target->sortOptions(), numbers_,
-                 *reporter_)) {
-      ShowGridControls(*target);
-    }
+    ShowGrid(state_.resultTable, target->grid(), target->sortOptions(), numbers_, *reporter_);
+    ShowGridControls(*target);
   });
 }
 

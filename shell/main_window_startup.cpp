@@ -4,10 +4,11 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 
-#include "dialogs/captions.h"
+#include "shell/pending_dialogs.h"
 #include "dialogs/controls.h"
-#include "dialogs/language_dialog.h"
-#include "dialogs/select_window.h"
+
+
+#include "shell/accessibility.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 

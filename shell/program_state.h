@@ -28,27 +28,18 @@ class ListWindowTable {
   static constexpr int kLastSlot = 32767;
 
   ListWindowTable() { Reset(); }
-  void Reset() { slots_.assign(kFirstSlot, nullptr); }
+  void Reset();
   int upperBound() const { return static_cast<int>(slots_.size()) - 1; }
   // Grows the table to upper bound `slot`, keeping the existing entries.
   void Grow(int slot) {
     if (slot > upperBound()) slots_.resize(static_cast<std::size_t>(slot) + 1);
   }
-  void Set(int slot, ListWindow* window) { slots_.at(static_cast<std::size_t>(slot)) = window; }
+  void Set(int slot, ListWindow* window);
   // The open window of a slot; nullptr for slots 0 and 1, closed windows and
   // slots out of range.
-  ListWindow* At(int slot) const {
-    if (slot < 0 || slot > upperBound()) return nullptr;
-    return slots_[static_cast<std::size_t>(slot)].data();
-  }
+  ListWindow* At(int slot) const;
   // Every open window, in slot order.
-  std::vector<ListWindow*> Open() const {
-    std::vector<ListWindow*> open;
-    for (const QPointer<ListWindow>& w : slots_) {
-      if (!w.isNull()) open.push_back(w.data());
-    }
-    return open;
-  }
+  std::vector<ListWindow*> Open() const;
 
  private:
   std::vector<QPointer<ListWindow>> slots_;

@@ -5,6 +5,7 @@
 #include "dialogs/controls.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
+#include "shell/pending_dialogs.h"
 
 namespace dw {
 
