@@ -56,6 +56,11 @@ class ErrorReporter {
                            std::string_view text) = 0;
 };
 
+// Reports the exception being handled (call it only inside a catch block)
+// the way Guarded does: a Failure with its own number and text, bad_alloc as
+// 7, anything else as 51.
+void ReportActiveException(ErrorReporter& reporter, std::string_view procedure, long statement);
+
 // Runs body; a Failure, std::bad_alloc or other std::exception escaping it is
 // reported under procedure with the last statement number body stored in
 // `statement` (0 when it stored none). Returns false when something was

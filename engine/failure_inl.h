@@ -1,6 +1,5 @@
 #pragma once
 // Template part of failure.h.
-#include <new>
 
 namespace dw {
 
@@ -10,12 +9,8 @@ bool Guarded(ErrorReporter& reporter, std::string_view procedure, Body&& body) {
   try {
     body(statement);
     return true;
-  } catch (const Failure& f) {
-    reporter.ReportError(procedure, f.number(), statement, f.text());
-  } catch (const std::bad_alloc&) {
-    reporter.ReportError(procedure, err::kOutOfMemory, statement, ErrorText(err::kOutOfMemory));
-  } catch (const std::exception& e) {
-    reporter.ReportError(procedure, 51, statement, e.what());
+  } catch (const std::exception&) {
+    ReportActiveException(reporter, procedure, statement);
   }
   return false;
 }

@@ -26,14 +26,16 @@ void ClearGrid(GridStore& grid, Language language);
 
 // Replaces table with the grid's data rows read back as numbers (rows past the
 // last data row stay empty; at least two rows). No handler of its own: a text
-// that cannot be read back throws Failure 13 ("Type mismatch").
+// that cannot be read back throws Failure 13 ("Type mismatch"), and the table
+// is then left as it was.
 void GridToArray(ResultTable& table, const GridStore& grid, const NumberFormat& fmt);
 
 // Sorts table by options and rewrites the grid's data rows from it ("#0" for
 // counts, "#,###0.00" for megabytes and percent). Reports its own failures as
-// "ShowGrid" with steps 8010..8090. Making the grid and its sort options
-// visible is the caller's part.
-void ShowGrid(ResultTable& table, GridStore& grid, SortOptions options, const NumberFormat& fmt,
+// "ShowGrid" with steps 8010..8090 and returns false; the grid then keeps
+// the rows already rewritten. Making the grid and its sort options visible is
+// the caller's part.
+bool ShowGrid(ResultTable& table, GridStore& grid, SortOptions options, const NumberFormat& fmt,
               ErrorReporter& reporter);
 
 }  // namespace dw

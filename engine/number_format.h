@@ -16,13 +16,22 @@ struct NumberFormat {
   std::string group = ",";
 };
 
-inline NumberFormat EnglishNumbers() { return {".", ","}; }
-inline NumberFormat GermanNumbers() { return {",", "."}; }
+inline NumberFormat EnglishNumbers() {
+  return {".", ","};
+}
+inline NumberFormat GermanNumbers() {
+  return {",", "."};
+}
 
 // "#0": whole number, no grouping, at least one digit.
 std::string FormatCount(std::int64_t value);
-// "#,##0.00": grouping, two decimals rounded half away from zero.
+// "#,##0.00": grouping, two decimals rounded half away from zero (on the
+// value's shortest decimal form, so 1.005 gives 1.01). Throws Failure 6 for
+// a value that is not finite.
 std::string FormatFixed2(double value, const NumberFormat& fmt);
+// The same for a single-precision value, rounded from its own shortest
+// decimal form (12.345f gives 12.35, not the 12.34 its binary value would).
+std::string FormatFixed2Single(float value, const NumberFormat& fmt);
 // "##%" applied to share / 100: the share rounded to a whole number and "%".
 std::string FormatPercentLabel(double share);
 // Megabytes of a byte count (1 MB = 1,000,000 bytes) as "#,##0.00".

@@ -48,7 +48,10 @@ struct RunTarget {
 
 // Runs one analysis into target.grid. Failures of the run itself are
 // reported as "Run" with statements 13020..13090; the grid then keeps what
-// had been written. Returns the totals of the scan.
+// had been written and is shown again, and the status panel is a plain panel
+// again. Returns the totals of the scan.
 ScanTotals Run(RunHost& host, RunTarget target);
+// The same with the directories read from `source` (tests inject failures).
+ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source);
 
 }  // namespace dw

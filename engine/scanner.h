@@ -42,4 +42,20 @@ struct ScanTotals {
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
                  const NumberFormat& fmt);
 
+class DirectorySource;
+
+// The same walk with its answers taken from `source`, which the walk asks in
+// depth-first preorder. Rows, yields, stop polls, progress and failure
+// reports all happen here, on the calling thread.
+void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
+                 const NumberFormat& fmt, DirectorySource& source);
+
+// The path a top-level row shows: the start directory and the name joined by
+// one "/".
+std::string ChildPath(const std::string& parent, const std::string& name);
+
+// The progress of the top level before its subdirectory i of count:
+// 100 x (i + 1) / count rounded to a whole percent.
+int TopLevelProgress(std::size_t i, std::size_t count);
+
 }  // namespace dw

@@ -1,0 +1,161 @@
+#include "engine/dir_reader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace dw {
+
+namespace {
+
+// Large enough that a directory of a few thousand entries is one system call.
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+constexpr std::uint32_t kTmpfsMagic = 0x01021994;
+
+// Pseudo file systems, by their statfs type.
+constexpr std::uint32_t kSystemMagics[] = {
+    0x9fa0,      // proc
+    0x62656572,  // sysfs
+    0x1cd1,      // devpts
+    0x27e0eb,    // cgroup
+    0x63677270,  // cgroup2
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0x6165676c,  // pstore
+    0xcafe4a11,  // bpf
+    0x62656570,  // configfs
+    0x65735543,  // fusectl
+    0x19800202,  // mqueue
+    0x958458f6,  // hugetlbfs
+    0x0187,      // autofs
+    0x42494e4d,  // binfmt_misc
+    0xde5e81e4,  // efivarfs
+    0xf97cff8c,  // selinuxfs
+    0x6e736673,  // nsfs
+    0x67596969,  // rpc_pipefs
+};
+
+// The devices of the devtmpfs mounts in /proc/self/mountinfo, whose lines
+// read "id parent major:minor root mountpoint options ... - fstype source ...".
+std::vector<dev_t> DevtmpfsDevices() {
+  std::vector<dev_t> devices;
+  std::FILE* f = std::fopen("/proc/self/mountinfo", "re");
+  if (!f) return devices;
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  while (getline(&line, &capacity, f) > 0) {
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(line, "%*s %*s %u:%u", &major, &minor) != 2) continue;
+    const char* dash = std::strstr(line, " - ");
+    if (dash && std::strncmp(dash + 3, "devtmpfs ", 9) == 0)
+      devices.push_back(makedev(major, minor));
+  }
+  std::free(line);
+  std::fclose(f);
+  return devices;
+}
+
+}  // namespace
+
+DirReader::DirReader() : buffer_(new char[kBufferSize]) {}
+
+DirReader::~DirReader() = default;
+
+int DirReader::Open(int parentFd, const char* name, bool followLinks) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+  for (;;) {
+    const int fd = ::openat(parentFd, name, flags);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+void DirReader::Close(int fd) {
+  if (fd >= 0) ::close(fd);
+  if (fd == fd_) fd_ = -1;
+}
+
+void DirReader::Begin(int fd) {
+  fd_ = fd;
+  filled_ = pos_ = 0;
+  ended_ = false;
+}
+
+int DirReader::Next(DirEntry& entry) {
+  for (;;) {
+    if (pos_ >= filled_) {
+      if (ended_ || fd_ < 0) return 0;
+      const ssize_t n = ::getdents64(fd_, buffer_.get(), kBufferSize);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return -errno;
+      }
+      if (n == 0) {
+        ended_ = true;
+        return 0;
+      }
+      filled_ = static_cast<std::size_t>(n);
+      pos_ = 0;
+    }
+    const char* record = buffer_.get() + pos_;
+    unsigned short length = 0;
+    unsigned char type = DT_UNKNOWN;
+    std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+    std::memcpy(&type, record + offsetof(struct dirent64, d_type), sizeof type);
+    if (length == 0) return -EIO;  // a broken record would loop for ever
+    pos_ += length;
+    const char* name = record + offsetof(struct dirent64, d_name);
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+
+    entry.name = std::string_view(name);
+    entry.length = 0;
+    entry.statError = 0;
+    entry.isDirectory = type == DT_DIR;
+    if (entry.isDirectory) return 1;
+    struct stat st;
+    if (::fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      entry.statError = errno;
+      return 1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      entry.isDirectory = true;
+    } else {
+      entry.length = static_cast<std::int64_t>(st.st_size);
+    }
+    return 1;
+  }
+}
+
+bool DirReader::IsSystemDirectory(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<std::uint32_t>(fs.f_type);
+  if (type == kTmpfsMagic) return IsDevtmpfs(fd);
+  return std::find(std::begin(kSystemMagics), std::end(kSystemMagics), type) !=
+         std::end(kSystemMagics);
+}
+
+bool DirReader::IsDevtmpfs(int fd) {
+  if (!devtmpfsKnown_) {
+    devtmpfs_ = DevtmpfsDevices();
+    devtmpfsKnown_ = true;
+  }
+  if (devtmpfs_.empty()) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  return std::find(devtmpfs_.begin(), devtmpfs_.end(), st.st_dev) != devtmpfs_.end();
+}
+
+}  // namespace dw

@@ -1,0 +1,59 @@
+// The system calls of the walk, kept in one place: open a directory relative
+// to its parent's descriptor, list its entries with their type and length,
+// close. Nothing builds a path per entry, nothing changes the current
+// directory. Tests derive from DirReader to inject failures.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace dw {
+
+struct DirEntry {
+  std::string_view name;  // valid until the next call of Next
+  bool isDirectory = false;
+  std::int64_t length = 0;  // st_size of anything that is not a directory
+  int statError = 0;        // errno when the length could not be read (length 0)
+};
+
+// One reader serves one thread; it lists one directory at a time.
+class DirReader {
+ public:
+  DirReader();
+  virtual ~DirReader();
+  DirReader(const DirReader&) = delete;
+  DirReader& operator=(const DirReader&) = delete;
+
+  // Opens the directory `name` below the directory parentFd (AT_FDCWD: a path
+  // from the current directory). A final symbolic link is followed only when
+  // followLinks is set. Returns the descriptor, or -errno.
+  virtual int Open(int parentFd, const char* name, bool followLinks);
+  virtual void Close(int fd);
+  // Starts listing fd, a descriptor that has not been listed yet.
+  virtual void Begin(int fd);
+  // The next entry of the listing begun last, "." and ".." left out: 1 with
+  // entry filled, 0 at the end, -errno when the listing itself failed.
+  // Directories reported as such by the listing are not stat'ed.
+  virtual int Next(DirEntry& entry);
+  // True when fd lies on a pseudo file system (proc, sysfs, devtmpfs, ...),
+  // which the scan does not enter.
+  virtual bool IsSystemDirectory(int fd);
+
+ private:
+  bool IsDevtmpfs(int fd);
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t filled_ = 0;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+  // Devices of the devtmpfs mounts (same statfs type as tmpfs), read once.
+  bool devtmpfsKnown_ = false;
+  std::vector<dev_t> devtmpfs_;
+};
+
+}  // namespace dw

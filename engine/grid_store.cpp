@@ -1,0 +1,48 @@
+#include "engine/grid_store.h"
+
+#include "engine/failure.h"
+
+namespace dw {
+
+namespace {
+constexpr int kSubscriptOutOfRange = 9;
+}
+
+GridStore::GridStore() : rows_(2) {}
+
+void GridStore::setRowCount(int rows) {
+  if (rows < 1) rows = 1;
+  if (rows == rowCount()) return;
+  if (listener_) listener_->GridAboutToReset();
+  rows_.resize(static_cast<std::size_t>(rows));
+  if (listener_) listener_->GridReset();
+}
+
+void GridStore::checkCell(int row, int column) const {
+  if (row < 0 || row >= rowCount() || column < 0 || column >= kColumns) {
+    throw Failure(kSubscriptOutOfRange);
+  }
+}
+
+const std::string& GridStore::text(int row, int column) const {
+  checkCell(row, column);
+  return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+void GridStore::setText(int row, int column, std::string text) {
+  checkCell(row, column);
+  rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(text);
+  if (listener_) listener_->CellChanged(row, column);
+}
+
+void GridStore::insertRow(int at, std::string column0) {
+  if (at < 1 || at > rowCount()) throw Failure(kSubscriptOutOfRange);
+  Row row;
+  row[0] = std::move(column0);
+  rows_.reserve(rows_.size() + 1);  // so that a view never sees a half-done reset
+  if (listener_) listener_->GridAboutToReset();
+  rows_.insert(rows_.begin() + at, std::move(row));
+  if (listener_) listener_->GridReset();
+}
+
+}  // namespace dw

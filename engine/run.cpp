@@ -1,0 +1,79 @@
+#include "engine/run.h"
+
+#include "engine/directory_source.h"
+
+namespace dw {
+
+namespace {
+constexpr int kTypeMismatch = 13;
+}
+
+std::string TotalsLine(std::int64_t totalBytes, std::int64_t totalFiles, Language language,
+                       const NumberFormat& fmt) {
+  return std::string(Tr(language, "Gesamt: ", "Total: ")) + FormatMegabytes(totalBytes, fmt) +
+         " Megabyte in " + FormatCount(totalFiles) + Tr(language, " Dateien", " Files");
+}
+
+ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
+  ScanTotals totals;
+  bool progressOn = false;
+  bool gridHidden = false;
+  const bool done = Guarded(host, "Run", [&](long& statement) {
+    const std::string path = host.StartDirectory();
+    host.SetListCaption(path);
+    host.SetProgressMode(true);
+    progressOn = true;
+    statement = 13020;
+    host.StoreLastPath(path);
+    statement = 13030;
+    host.HideGrid();  // and repaints (13050)
+    gridHidden = true;
+    statement = 13040;
+    ClearGrid(target.grid, target.language);
+    statement = 13060;
+    GetDirSpace(path, totals, target.grid, host, target.numbers, source);
+    statement = 13070;
+    host.SetProgressMode(false);
+    progressOn = false;
+    statement = 13090;
+    host.SetTotalsLine(
+        TotalsLine(totals.totalBytes, totals.totalFiles, target.language, target.numbers));
+
+    // Shares in the scan's row order; the last data row takes what rounding
+    // left over, so the column adds up to 100.
+    GridStore& grid = target.grid;
+    const int lastRow = grid.rowCount() - 2;
+    const double whole = static_cast<double>(totals.totalBytes) + 1;  // + 1: no division by 0
+    float sum = 0;
+    for (int r = 1; r <= lastRow; ++r) {
+      const auto megabytes = ParseNumber(grid.text(r, 2), target.numbers);
+      if (!megabytes) throw Failure(kTypeMismatch);
+      float p = static_cast<float>(*megabytes * 1000000.0 / whole * 100.0);
+      if (r == lastRow) p = 100.0f - sum;
+      sum += p;
+      grid.setText(r, 3, FormatFixed2Single(p, target.numbers));
+    }
+
+    GridToArray(target.table, grid, target.numbers);
+    ShowGrid(target.table, grid, target.sort, target.numbers, host);
+    gridHidden = false;
+    host.ShowGridControls();
+    if (host.ChartVisible()) host.DrawChart(target.table);
+  });
+  if (!done) {
+    // Leave the window usable: the rows written so far visible, no stale bar.
+    try {
+      if (progressOn) host.SetProgressMode(false);
+      if (gridHidden) host.ShowGridControls();
+    } catch (const std::exception&) {
+    }
+  }
+  return totals;
+}
+
+ScanTotals Run(RunHost& host, RunTarget target) {
+  LocalDirectorySource source;
+  return Run(host, target, source);
+}
+
+}  // namespace dw

@@ -1,0 +1,172 @@
+#include "engine/scanner.h"
+
+#include <utility>
+#include <vector>
+
+#include "engine/directory_source.h"
+
+namespace dw {
+
+namespace {
+
+constexpr const char* kDirProcedure = "GetDirSpace";
+constexpr const char* kFileProcedure = "GetFileSpace";
+
+// One level of the walk: what a recursive call would hold on its stack.
+struct Frame {
+  std::vector<std::string> subdirs;
+  std::size_t next = 0;       // the subdirectory being or to be visited
+  bool childPending = false;  // subdirs[next] has been entered and has returned
+  long statement = 0;
+};
+
+class Walk {
+ public:
+  Walk(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
+       const NumberFormat& fmt, DirectorySource& source)
+      : path_(path), totals_(totals), grid_(grid), host_(host), fmt_(fmt), source_(source) {}
+
+  void Run();
+
+ private:
+  void Enter(DirListing listing, std::size_t depth);
+  void Step();
+  // Inserts a row in front of the trailing empty row; `steps` are the
+  // statement numbers of the insertion and of the two cells.
+  void WriteRow(const std::string& path, std::int64_t files, std::int64_t bytes, long& statement,
+                const long (&steps)[3]);
+
+  const std::string& path_;
+  ScanTotals& totals_;
+  GridStore& grid_;
+  ScanHost& host_;
+  const NumberFormat& fmt_;
+  DirectorySource& source_;
+  std::vector<Frame> stack_;  // one frame per level that still has subdirectories to visit
+};
+
+void Walk::Run() {
+  try {
+    Enter(source_.ReadStart(path_), 0);
+  } catch (const std::exception&) {
+    ReportActiveException(host_, kDirProcedure, 0);
+    return;
+  }
+  while (!stack_.empty()) {
+    try {
+      Step();
+    } catch (const std::exception&) {
+      // This level returns; its caller carries on with its next subdirectory.
+      ReportActiveException(host_, kDirProcedure, stack_.back().statement);
+      stack_.pop_back();
+    }
+  }
+}
+
+void Walk::WriteRow(const std::string& path, std::int64_t files, std::int64_t bytes,
+                    long& statement, const long (&steps)[3]) {
+  statement = steps[0];
+  const int row = grid_.rowCount() - 1;
+  grid_.insertRow(row, path);
+  statement = steps[1];
+  grid_.setText(row, 1, FormatCount(files));
+  statement = steps[2];
+  grid_.setText(row, 2, FormatMegabytes(bytes, fmt_));
+}
+
+// A directory just read: its files go into the totals, the start directory
+// gets its row, and a directory with subdirectories becomes a level.
+void Walk::Enter(DirListing listing, std::size_t depth) {
+  long statement = 0;
+  try {
+    if (listing.outcome == DirListing::Outcome::Failed) {
+      host_.ReportError(kFileProcedure, listing.number, listing.statement, listing.text);
+    }
+    totals_.dirBytes = listing.bytes;
+    totals_.totalBytes += listing.bytes;
+    totals_.branchBytes += listing.bytes;
+    totals_.totalFiles += listing.files;
+    totals_.branchFiles += listing.files;
+    statement = 2010;
+    if (depth == 0) {
+      WriteRow(path_, totals_.branchFiles, totals_.dirBytes, statement, {2020, 2060, 20100});
+      statement = 20140;
+      totals_.branchBytes = 0;
+      totals_.branchFiles = 0;
+    }
+    statement = 20170;
+    if (listing.subdirs.empty()) return;
+    Frame frame;
+    frame.subdirs = std::move(listing.subdirs);
+    frame.statement = statement;
+    stack_.push_back(std::move(frame));
+  } catch (const std::exception&) {
+    ReportActiveException(host_, kDirProcedure, statement);
+  }
+}
+
+// One step of the innermost level: finish the subdirectory that returned,
+// then go into the next one.
+void Walk::Step() {
+  const std::size_t depth = stack_.size() - 1;
+  Frame& top = stack_.back();
+  if (top.childPending) {
+    top.childPending = false;
+    top.statement = 20270;
+    if (depth == 0) {
+      top.statement = 20280;
+      WriteRow(ChildPath(path_, top.subdirs[top.next]), totals_.branchFiles, totals_.branchBytes,
+               top.statement, {20290, 20330, 20370});
+      top.statement = 20410;
+      totals_.branchBytes = 0;
+      totals_.branchFiles = 0;
+    }
+    top.statement = 20440;
+    ++top.next;
+  }
+  if (top.next >= top.subdirs.size()) {
+    stack_.pop_back();
+    return;
+  }
+  top.statement = 20190;
+  if (depth == 0) {
+    top.statement = 20200;
+    host_.SetProgress(TopLevelProgress(top.next, top.subdirs.size()));
+  }
+  top.statement = 20240;
+  host_.Yield();
+  top.statement = 20250;
+  if (host_.StopRequested()) {
+    stack_.pop_back();
+    return;
+  }
+  top.statement = 20260;
+  top.childPending = true;
+  DirListing listing = source_.ReadChild(static_cast<int>(depth + 1), top.subdirs[top.next]);
+  Enter(std::move(listing), depth + 1);  // may add a level: `top` is not used after this
+}
+
+}  // namespace
+
+std::string ChildPath(const std::string& parent, const std::string& name) {
+  if (!parent.empty() && parent.back() == '/') return parent + name;
+  return parent + "/" + name;
+}
+
+int TopLevelProgress(std::size_t i, std::size_t count) {
+  if (count == 0) return 0;
+  return static_cast<int>((200 * (static_cast<std::uint64_t>(i) + 1) + count) / (2 * count));
+}
+
+void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
+                 const NumberFormat& fmt, DirectorySource& source) {
+  Walk(path, totals, grid, host, fmt, source).Run();
+}
+
+void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
+                 const NumberFormat& fmt) {
+  LocalDirectorySource source;
+  GetDirSpace(path, totals, grid, host, fmt, source);
+}
+
+}  // namespace dw

@@ -1,0 +1,225 @@
+// Test doubles for the scan and the run: a host that records what the walk
+// and the run ask of it, an in-memory directory source, and a directory
+// reader that injects failures and counts descriptors.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/directory_source.h"
+#include "engine/run.h"
+
+namespace dw::testing {
+
+struct Reported {
+  std::string procedure;
+  int number;
+  long statement;
+  std::string text;
+  bool operator==(const Reported&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Reported& r) {
+  return os << r.procedure << " " << r.number << " " << r.statement << " " << r.text;
+}
+
+class RecordingHost : public RunHost {
+ public:
+  std::string start;
+  std::vector<std::string> log;  // "yield", "poll", "read X", run steps
+  std::vector<Reported> reports;
+  std::vector<int> progress;
+  int yields = 0;
+  int stopAtYield = 0;  // the stop flag is set during this yield (1-based); 0: never
+  bool chartVisible = false;
+  std::string caption, totals, lastPath;
+  bool progressMode = false, gridHidden = false;
+  int charts = 0;
+  ResultTable chartTable;
+  std::function<void()> onStoreLastPath;
+
+  void ReportError(std::string_view procedure, int number, long statement,
+                   std::string_view text) override {
+    reports.push_back({std::string(procedure), number, statement, std::string(text)});
+    log.push_back("report " + std::string(procedure));
+  }
+  void Yield() override {
+    ++yields;
+    log.push_back("yield");
+    if (yields == stopAtYield) stop_ = true;
+  }
+  bool StopRequested() override {
+    log.push_back("poll");
+    return stop_;
+  }
+  void SetProgress(int percent) override { progress.push_back(percent); }
+  std::string StartDirectory() override { return start; }
+  void SetListCaption(const std::string& path) override {
+    caption = path;
+    log.push_back("caption");
+  }
+  void SetProgressMode(bool on) override {
+    progressMode = on;
+    log.push_back(on ? "progress on" : "progress off");
+  }
+  void StoreLastPath(const std::string& path) override {
+    if (onStoreLastPath) onStoreLastPath();
+    lastPath = path;
+    log.push_back("store");
+  }
+  void HideGrid() override {
+    gridHidden = true;
+    log.push_back("hide");
+  }
+  void SetTotalsLine(const std::string& line) override {
+    totals = line;
+    log.push_back("totals");
+  }
+  void ShowGridControls() override {
+    gridHidden = false;
+    log.push_back("show");
+  }
+  bool ChartVisible() override { return chartVisible; }
+  void DrawChart(ResultTable& table) override {
+    ++charts;
+    chartTable = table;
+    log.push_back("chart");
+  }
+
+ private:
+  bool stop_ = false;
+};
+
+// An in-memory tree, read in whatever order the walk asks.
+struct FakeDir {
+  std::string name;
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
+  std::vector<FakeDir> subdirs;
+  DirListing::Outcome outcome = DirListing::Outcome::Read;
+  int number = 0;  // for Failed
+  long statement = 0;
+  bool throws = false;  // reading it runs out of memory
+};
+
+inline FakeDir Dir(std::string name, std::int64_t files, std::int64_t bytes,
+                   std::vector<FakeDir> subdirs = {}) {
+  FakeDir d;
+  d.name = std::move(name);
+  d.files = files;
+  d.bytes = bytes;
+  d.subdirs = std::move(subdirs);
+  return d;
+}
+
+class FakeSource : public DirectorySource {
+ public:
+  explicit FakeSource(FakeDir root, std::vector<std::string>* log = nullptr)
+      : root_(std::move(root)), log_(log) {}
+
+  std::vector<std::string> reads;  // relative paths in the order asked
+
+  DirListing ReadStart(const std::string&) override {
+    chain_ = {&root_};
+    reads.push_back("");
+    return ListingOf(root_);
+  }
+  DirListing ReadChild(int depth, const std::string& name) override {
+    EXPECT_GE(depth, 1);
+    EXPECT_LE(static_cast<std::size_t>(depth), chain_.size());
+    chain_.resize(static_cast<std::size_t>(depth));
+    const FakeDir* found = nullptr;
+    for (const FakeDir& d : chain_.back()->subdirs) {
+      if (d.name == name) found = &d;
+    }
+    EXPECT_NE(found, nullptr) << name;
+    if (!found) return {};
+    chain_.push_back(found);
+    std::string rel;
+    for (std::size_t k = 1; k < chain_.size(); ++k) rel += (k > 1 ? "/" : "") + chain_[k]->name;
+    reads.push_back(rel);
+    if (log_) log_->push_back("read " + rel);
+    return ListingOf(*found);
+  }
+
+ private:
+  static DirListing ListingOf(const FakeDir& d) {
+    if (d.throws) throw std::bad_alloc();
+    DirListing l;
+    l.outcome = d.outcome;
+    if (d.outcome == DirListing::Outcome::Unreadable) return l;
+    for (const FakeDir& s : d.subdirs) l.subdirs.push_back(s.name);
+    if (d.outcome == DirListing::Outcome::Failed) {
+      l.number = d.number;
+      l.statement = d.statement;
+      l.text = ErrorText(d.number);
+      return l;
+    }
+    l.files = d.files;
+    l.bytes = d.bytes;
+    return l;
+  }
+
+  FakeDir root_;
+  std::vector<const FakeDir*> chain_;
+  std::vector<std::string>* log_;
+};
+
+// The system's reader with failures injected by name, counting descriptors.
+class FaultyReader : public DirReader {
+ public:
+  std::map<std::string, int> openErrors;      // folder name -> errno of its open
+  std::map<std::string, int> statErrors;      // file name -> errno of its length
+  std::map<std::string, int> listErrorAfter;  // folder name -> entries before EIO
+  int open = 0;
+  int maxOpen = 0;
+  int opens = 0;
+
+  int Open(int parentFd, const char* name, bool followLinks) override {
+    const auto it = openErrors.find(name);
+    if (it != openErrors.end()) return -it->second;
+    const int fd = DirReader::Open(parentFd, name, followLinks);
+    if (fd >= 0) {
+      ++opens;
+      maxOpen = std::max(maxOpen, ++open);
+      names_[fd] = name;
+    }
+    return fd;
+  }
+  void Close(int fd) override {
+    if (names_.erase(fd)) --open;
+    DirReader::Close(fd);
+  }
+  void Begin(int fd) override {
+    const std::string& name = names_[fd];
+    const auto it = listErrorAfter.find(name.substr(name.rfind('/') + 1));
+    left_ = it == listErrorAfter.end() ? -1 : it->second;
+    DirReader::Begin(fd);
+  }
+  int Next(DirEntry& entry) override {
+    if (left_ == 0) return -EIO;
+    const int rc = DirReader::Next(entry);
+    if (rc == 1) {
+      if (left_ > 0) --left_;
+      const auto it = statErrors.find(std::string(entry.name));
+      if (it != statErrors.end() && !entry.isDirectory) {
+        entry.statError = it->second;
+        entry.length = 0;
+      }
+    }
+    return rc;
+  }
+
+ private:
+  std::map<int, std::string> names_;
+  int left_ = -1;
+};
+
+}  // namespace dw::testing

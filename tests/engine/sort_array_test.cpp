@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/result_table.h"
+
+namespace dw {
+namespace {
+
+ResultRow Row(std::string path, std::int64_t files, double mb, float pct) {
+  return ResultRow{std::move(path), files, mb, pct};
+}
+
+std::vector<std::string> Paths(const ResultTable& t) {
+  std::vector<std::string> out;
+  for (const ResultRow& r : t) out.push_back(r.path);
+  return out;
+}
+
+TEST(CombGaps, ShrinkByOnePointThreeAndSkipNineAndTen) {
+  EXPECT_EQ(CombGapSequence(20), (std::vector<int>{15, 11, 8, 6, 4, 3, 2, 1}));
+  EXPECT_EQ(CombGapSequence(13), (std::vector<int>{11, 8, 6, 4, 3, 2, 1}));
+  EXPECT_EQ(CombGapSequence(2), (std::vector<int>{1}));
+  EXPECT_EQ(CombGapSequence(1), (std::vector<int>{}));
+  struct Case {
+    int gap, next;
+  };
+  for (Case c : {Case{12, 11}, Case{14, 11}, Case{15, 11}, Case{16, 12}, Case{1, 1}, Case{2, 1},
+                 Case{100, 76}}) {
+    EXPECT_EQ(NextCombGap(c.gap), c.next) << c.gap;
+  }
+}
+
+TEST(SortArray, OrdersByEachColumnInEitherDirection) {
+  const ResultTable table = {
+      Row("/t/b", 3, 2.50, 25.0f),        Row("/t/B", 10, 0.75, 7.5f), Row("/t/a", 1, 5.00, 50.0f),
+      Row("/t/\xc3\xa4", 7, 1.75, 17.5f), Row("/t", 0, 0.00, 0.0f),
+  };
+  struct Case {
+    int column, order;
+    std::vector<std::string> paths;
+  };
+  for (const Case& c : {
+           // Character codes: upper case before lower case, non-ASCII bytes last.
+           Case{sort::kPath, sort::kAscending, {"/t", "/t/B", "/t/a", "/t/b", "/t/\xc3\xa4"}},
+           Case{sort::kPath, sort::kDescending, {"/t/\xc3\xa4", "/t/b", "/t/a", "/t/B", "/t"}},
+           Case{sort::kFiles, sort::kAscending, {"/t", "/t/a", "/t/b", "/t/\xc3\xa4", "/t/B"}},
+           Case{sort::kMegabytes, sort::kDescending, {"/t/a", "/t/b", "/t/\xc3\xa4", "/t/B", "/t"}},
+           Case{sort::kPercent, sort::kDescending, {"/t/a", "/t/b", "/t/\xc3\xa4", "/t/B", "/t"}},
+       }) {
+    ResultTable t = table;
+    SortArray(t, c.column, c.order);
+    EXPECT_EQ(Paths(t), c.paths) << c.column << "/" << c.order;
+  }
+}
+
+TEST(SortArray, LeavesAloneWhatItMustNotTouch) {
+  const ResultTable single = {Row("/only", 5, 1.5, 100.0f), ResultRow{}};
+  const ResultTable sorted = {Row("/a", 1, 0.5, 10.0f), Row("/b", 2, 1.0, 20.0f),
+                              Row("/c", 3, 3.5, 70.0f)};
+  const ResultTable unsorted = {Row("/c", 3, 3.5, 70.0f), Row("/a", 1, 0.5, 10.0f)};
+  struct Case {
+    const char* what;
+    const ResultTable* table;
+    int column, order;
+  };
+  for (const Case& c : {
+           Case{"single row, ascending", &single, sort::kPercent, sort::kAscending},
+           Case{"single row, by path", &single, sort::kPath, sort::kAscending},
+           Case{"single row, descending", &single, sort::kFiles, sort::kDescending},
+           Case{"already in order", &sorted, sort::kMegabytes, sort::kAscending},
+           Case{"order 0", &unsorted, sort::kPath, 0},
+           Case{"order 3", &unsorted, sort::kPath, 3},
+           Case{"column 4", &unsorted, 4, sort::kAscending},
+       }) {
+    ResultTable t = *c.table;
+    SortArray(t, c.column, c.order);
+    EXPECT_EQ(Paths(t), Paths(*c.table)) << c.what;
+  }
+}
+
+TEST(SortArray, EqualKeysEndWhereThePassesPutThem) {
+  // The first pass (gap 2) swaps 1a with 0; gap 1 then never swaps equal keys,
+  // so the two ones end reversed, unlike a stable sort.
+  ResultTable t = {Row("/1a", 1, 0, 0), Row("/1b", 1, 0, 0), Row("/0", 0, 0, 0)};
+  SortArray(t, sort::kFiles, sort::kAscending);
+  EXPECT_EQ(Paths(t), (std::vector<std::string>{"/0", "/1b", "/1a"}));
+
+  // Two megabyte values shown as 1.00 count as equal and are not swapped.
+  ResultTable mb = {Row("/x", 0, 1.00, 0), Row("/y", 0, 1.00, 0)};
+  SortArray(mb, sort::kMegabytes, sort::kDescending);
+  EXPECT_EQ(Paths(mb), (std::vector<std::string>{"/x", "/y"}));
+
+  // Two rows: ordered by the first gap-1 pass.
+  ResultTable two = {Row("/small", 1, 0.1, 1.0f), Row("/big", 9, 9.9, 99.0f)};
+  SortArray(two, sort::kPercent, sort::kDescending);
+  EXPECT_EQ(Paths(two), (std::vector<std::string>{"/big", "/small"}));
+}
+
+TEST(SortArray, CountsBeyondSixteenBitsSortAsNumbers) {
+  ResultTable t = {Row("/a", 40000, 0, 0), Row("/b", 32767, 0, 0), Row("/c", 5000000000, 0, 0),
+                   Row("/d", 0, 0, 0)};
+  SortArray(t, sort::kFiles, sort::kDescending);
+  EXPECT_EQ(Paths(t), (std::vector<std::string>{"/c", "/a", "/b", "/d"}));
+}
+
+}  // namespace
+}  // namespace dw
