@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QEvent>
 #include <QKeySequence>
@@ -70,6 +71,7 @@ MainWindow::MainWindow(ProfileFile& settings, Prompt& prompt, NumberFormat numbe
 }
 
 MainWindow::~MainWindow() {
+  if (cursorBusy_) QApplication::restoreOverrideCursor();
   // The list windows point back at this window's state; let them go first.
   for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
 }

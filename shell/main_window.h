@@ -25,8 +25,12 @@ namespace dw {
 
 class ListWindow;
 class Panel3D;
+namespace interim {
 class SelectWindow;
 struct MainTexts;
+}  // namespace interim
+using interim::SelectWindow;
+using interim::MainTexts;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -130,6 +134,8 @@ class MainWindow : public QMainWindow {
   void OnSelectWindowActivated();
   void OnSelectWindowDeactivated();
   void OnSortOptionClicked(ListWindow& list);
+  // GridToArray and ShowGrid for the window by its chosen sort options.
+  void Resort(ListWindow& list);
   void OnChartOptionClicked(ListWindow& list, int index);
   void UnloadListWindow(ListWindow& list);
   void UnloadMainWindow();

@@ -78,16 +78,20 @@ void MainWindow::RunInto(int slot) {
   if (list == nullptr) return;
   // Cannot be closed while filling; the guard is for safety all the same.
   const QPointer<ListWindow> alive(list);
+  const SortOptions sortedBy = list->sortOptions();
   list->setFilling(true);
   WindowRunHost host(*this, *list);
   try {
-    Run(host, RunTarget{list->grid(), list->sortOptions(), state_.resultTable, state_.language,
-                        numbers_});
+    Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language, numbers_});
   } catch (...) {
     if (!alive.isNull()) list->setFilling(false);
     throw;
   }
-  if (!alive.isNull()) list->setFilling(false);
+  if (alive.isNull()) return;
+  list->setFilling(false);
+  // A sort option chosen while the window was filled takes effect now.
+  const SortOptions chosen = list->sortOptions();
+  if (chosen.field != sortedBy.field || chosen.order != sortedBy.order) Resort(*list);
 }
 
 void MainWindow::OnSortOptionClicked(ListWindow& list) {
@@ -95,10 +99,15 @@ void MainWindow::OnSortOptionClicked(ListWindow& list) {
   ListWindow* target = activeListWindow();
   if (target == nullptr || target->filling()) return;
   state_.currentList = target->tag();
+  Resort(*target);
+}
+
+void MainWindow::Resort(ListWindow& list) {
   Guarded(*reporter_, "fctlSortField_Click", [&](long&) {
-    GridToArray(state_.resultTable, target->grid(), numbers_);
-    ShowGrid(state_.resultTable, target->grid(), target->sortOptions(), numbers_, *reporter_);
-    ShowGridControls(*target);
+    GridToArray(state_.resultTable, list.grid(), numbers_);
+    if (ShowGrid(state_.resultTable, list.grid(), list.sortOptions(), numbers_, *reporter_)) {
+      ShowGridControls(list);
+    }
   });
 }
 

@@ -16,6 +16,7 @@
 #include "shell/prompt.h"
 
 namespace dw {
+namespace interim {
 
 struct MainTexts {
   std::string windowCaption;
@@ -72,5 +73,14 @@ class AboutBox : public QDialog {
  public:
   AboutBox(Language, QWidget* parent) : QDialog(parent) {}
 };
+
+}  // namespace interim
+
+using interim::AboutBox;
+using interim::LanguageDialog;
+using interim::MainTexts;
+using interim::SelectWindow;
+using interim::SetCaptionsChild;
+using interim::SetCaptionsParent;
 
 }  // namespace dw

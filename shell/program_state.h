@@ -16,7 +16,6 @@ namespace dw {
 
 class ListWindow;
 
-using ColumnWidths = std::array<int, 4>;  // twips, columns 0..3
 
 // Slot table of the list windows. Slots 0 and 1 never hold a window, so the
 // first window after a reset gets slot 2; a closed window's slot stays taken
