@@ -1,0 +1,1 @@
+#include "shell/pending_dialogs.h"
