@@ -2,7 +2,7 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 
-#include "shell/pending_dialogs.h"
+#include "dialogs/about_box.h"
 #include "dialogs/controls.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
