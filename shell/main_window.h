@@ -15,6 +15,7 @@
 #include "dialogs/layout.h"
 #include "engine/failure.h"
 #include "engine/number_format.h"
+#include "engine/scanner.h"
 #include "shell/program_state.h"
 #include "shell/prompt.h"
 #include "shell/settings.h"
@@ -72,6 +73,8 @@ class MainWindow : public QMainWindow {
   // The end of a run: idle look, RunActive cleared; a close of the main
   // window requested meanwhile follows.
   void FinishRun();
+  // The totals of the last analysis (for the bench tool).
+  const ScanTotals& lastRunTotals() const { return lastTotals_; }
   // The resource guard over the prompt; true = abort.
   bool CheckResources();
   // Stores the window's settings and closes it; refused (false) while the
@@ -139,6 +142,7 @@ class MainWindow : public QMainWindow {
   void SetCommandEnabled(const char* name, bool enabled);
   void SetCommandVisible(const char* name, bool visible);
   void SetSaveItemsEnabled(bool enabled);
+  bool FocusInButtonBar() const;
 
   ProfileFile& settings_;
   Prompt& prompt_;
@@ -164,6 +168,7 @@ class MainWindow : public QMainWindow {
 
   std::function<void()> yieldHook_;
   std::function<ListWindow*(int)> listFactory_;
+  ScanTotals lastTotals_;
   bool cursorBusy_ = false;
   bool closePending_ = false;
   bool unloaded_ = false;

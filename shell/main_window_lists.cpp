@@ -82,7 +82,8 @@ void MainWindow::RunInto(int slot) {
   list->setFilling(true);
   WindowRunHost host(*this, *list);
   try {
-    Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language, numbers_});
+    lastTotals_ =
+        Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language, numbers_});
   } catch (...) {
     if (!alive.isNull()) list->setFilling(false);
     throw;
