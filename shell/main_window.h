@@ -16,6 +16,7 @@
 #include "engine/failure.h"
 #include "engine/number_format.h"
 #include "engine/scanner.h"
+#include "shell/list_window.h"
 #include "shell/program_state.h"
 #include "shell/prompt.h"
 #include "shell/settings.h"
@@ -24,6 +25,7 @@ class QMenu;
 
 namespace dw {
 
+class FixedSubWindow;
 class ListWindow;
 class Panel3D;
 class SelectWindow;
@@ -158,7 +160,7 @@ class MainWindow : public QMainWindow {
   QMenu* fileMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
-  QMdiSubWindow* selectSub_ = nullptr;
+  FixedSubWindow* selectSub_ = nullptr;
   SelectWindow* select_ = nullptr;
   QPointer<QMdiSubWindow> lastActive_;
   QPointer<QWidget> languageDialog_;

@@ -52,6 +52,7 @@ int MainWindow::IniNewChild() {
     mdi_->addSubWindow(sub);
     state_.listWindows.Set(n, window);
     sub->show();
+    sub->FitFrame();
     mdi_->setActiveSubWindow(sub);
     return n;
   } catch (const std::bad_alloc&) {

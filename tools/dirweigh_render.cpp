@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,8 @@
 #include "dialogs/script_window.h"
 #include "dialogs/select_window.h"
 #include "engine/language.h"
+#include "shell/list_window.h"
+#include "tools/render_shell.h"
 #include "shell/prompt.h"
 
 namespace {
@@ -27,6 +30,7 @@ namespace {
 struct Shown {
   std::unique_ptr<QWidget> window;
   std::vector<QWidget*> captioned;  // the widgets whose captions are checked
+  QWidget* picture = nullptr;       // what is saved; nullptr: the window
 };
 
 struct Entry {
@@ -116,14 +120,31 @@ Shown ListLayout(dw::Language language, bool listFrame) {
   return s;
 }
 
+// The main window holding a finished analysis, or its list window alone.
+Shown MainWindowShown(dw::Language language, bool listWindowOnly) {
+  std::unique_ptr<dw::MainWindow> main = dw::render::MainWindowWithAnalysis(language);
+  if (main == nullptr) std::exit(2);
+  Shown s;
+  dw::ListWindow* list = main->listWindow(2);
+  const dw::WindowSpec& spec = listWindowOnly ? dw::ListWindowLayout() : dw::MainWindowLayout();
+  const dw::Controls& controls = listWindowOnly ? list->controls() : main->controls();
+  for (const dw::ControlSpec& c : spec.controls) {
+    QWidget* w = controls.find(c.name, c.index);
+    if (!w->isHidden()) s.captioned.push_back(w);
+  }
+  if (listWindowOnly) s.picture = main->subWindowOf(list);
+  s.window = std::move(main);
+  return s;
+}
+
 std::vector<Entry> Entries() {
   return {
       {"frmSelectPath", Select},
       {"frmScript", Script},
       {"Form2", About},
       {"Form3", LanguageChoice},
-      // The main window and the list window with an analysis go here, next
-      // to the bare tables below.
+      {"frmMain", [](dw::Language l) { return MainWindowShown(l, false); }},
+      {"Form1", [](dw::Language l) { return MainWindowShown(l, true); }},
       {"layout-frmMain", MainLayout},
       {"layout-Form1-chart", [](dw::Language l) { return ListLayout(l, false); }},
       {"layout-Form1-list", [](dw::Language l) { return ListLayout(l, true); }},
@@ -152,7 +173,8 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       const QString file =
           out.filePath(QStringLiteral("%1-%2.png").arg(e.name, dw::LanguageCode(language)));
-      if (!s.window->grab().save(file)) {
+      QWidget* picture = s.picture != nullptr ? s.picture : s.window.get();
+      if (!picture->grab().save(file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         return 2;
       }
