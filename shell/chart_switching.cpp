@@ -128,10 +128,7 @@ void MainWindow::ChartCommand() {
   list->repaint();
   controls.find("Picture1")->hide();
   controls.find("Picture2")->hide();
-  // A grid text that cannot be read back must not take the program down.
-  Guarded(*reporter_, "ChartButton_Click", [&](long&) {
-    GridToArray(state_.resultTable, list->grid(), numbers_);
-  });
+  // DrawListChart reads the grid into the Result table itself.
   DrawListChart(*list, state_.resultTable, state_.language, numbers_, *reporter_);
   ShowChart(*list, *reporter_);
   controls.find("FrameChart")->show();
