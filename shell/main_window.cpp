@@ -8,11 +8,13 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <QToolButton>
 
-#include "shell/pending_dialogs.h"
+#include "dialogs/captions.h"
+#include "dialogs/select_window.h"
 #include "dialogs/controls.h"
 #include "dialogs/pictures.h"
 #include "shell/error_reporter.h"
@@ -192,8 +194,13 @@ void MainWindow::WatchHelp() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if ((type == QEvent::MouseMove || type == QEvent::Enter) && texts_ != nullptr) {
-    if (watched == controls_.find("ButtonBar")) {
-      ShowHelp(texts_->buttonBarLine);
+    if (QWidget* bar = controls_.find("ButtonBar"); watched == bar) {
+      // A button passes its mouse moves on to the bar: the button's own
+      // help stays then.
+      const auto* move = type == QEvent::MouseMove ? static_cast<QMouseEvent*>(event) : nullptr;
+      if (move == nullptr || bar->childAt(move->position().toPoint()) == nullptr) {
+        ShowHelp(texts_->buttonBarLine);
+      }
     } else {
       for (const char* name : kButtons) {
         if (watched == controls_.find(name)) ShowHelp(texts_->HelpFor(name));

@@ -25,12 +25,8 @@ namespace dw {
 
 class ListWindow;
 class Panel3D;
-namespace interim {
 class SelectWindow;
 struct MainTexts;
-}  // namespace interim
-using interim::SelectWindow;
-using interim::MainTexts;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT

@@ -2,7 +2,7 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 
-#include "shell/pending_dialogs.h"
+#include "dialogs/about_box.h"
 #include "dialogs/controls.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
@@ -48,9 +48,19 @@ void MainWindow::FinishRun() {
 
 void MainWindow::SaveCommand(bool saveAs) {
   state_.currentList = ActiveTag();
-  // Save needs a list window; the selection window has nothing to save.
-  if (listWindow(state_.currentList) == nullptr) return;
-  (void)saveAs;  // the report file arrives with SaveDisplay
+  // Save needs a finished list: the selection window has none, and a window
+  // that is still being filled has no totals yet.
+  ListWindow* list = listWindow(state_.currentList);
+  if (list == nullptr || list->filling()) return;
+  const ListSnapshot snapshot =
+      SnapshotOf(list->grid(), list->startDirectory(),
+                 list->controls().get<Frame3D>("FrameListe")->text().toStdString());
+  const SaveServices services{prompt_, settings_, *reporter_, state_.language, {}};
+  if (saveAs) {
+    SaveDisplayAs(state_.report, snapshot, services);
+  } else {
+    SaveDisplay(state_.report, snapshot, services);
+  }
 }
 
 void MainWindow::CloseCommand() {
@@ -98,7 +108,7 @@ void MainWindow::UnloadMainWindow() {
   for (ListWindow* list : state_.listWindows.Open()) CloseListWindow(list);
   Guarded(*reporter_, "Form_Unload", [&](long& statement) {
     statement = 12020;
-    // Closing all open files ends the report file.
+    state_.report.Forget();  // closing all open files ends the report file
   });
 }
 

@@ -3,7 +3,7 @@
 #include <QMdiSubWindow>
 #include <new>
 
-#include "shell/pending_dialogs.h"
+#include "dialogs/captions.h"
 #include "engine/run.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"

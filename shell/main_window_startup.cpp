@@ -4,7 +4,9 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 
-#include "shell/pending_dialogs.h"
+#include "dialogs/captions.h"
+#include "dialogs/select_window.h"
+#include "dialogs/language_dialog.h"
 #include "dialogs/controls.h"
 
 

@@ -10,6 +10,7 @@
 
 #include "engine/language.h"
 #include "engine/result_table.h"
+#include "shell/save_display.h"
 #include "shell/settings.h"
 
 namespace dw {
@@ -51,7 +52,7 @@ struct ProgramState {
   Language language = Language::English;
   std::string lastPath;      // start directory of the last analysis
   std::string currentPath;   // directory proposed to the script window
-  std::string reportFile;    // chosen by the first save, empty until then
+  ReportState report;        // the report file chosen by the first save
   int defaultChart = ini::kDefaultChartDefault;  // 1 stacked bar, 2 pie
   ColumnWidths columnWidths{ini::kColumnDefault[0], ini::kColumnDefault[1],
                             ini::kColumnDefault[2], ini::kColumnDefault[3]};

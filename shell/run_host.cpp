@@ -5,7 +5,7 @@
 #include "dialogs/controls.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
-#include "shell/pending_dialogs.h"
+#include "dialogs/select_window.h"
 
 namespace dw {
 

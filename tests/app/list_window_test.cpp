@@ -125,7 +125,7 @@ TEST(ListWindow, StartAfterAFailedOpeningEndsIdle) {
   EXPECT_EQ(h.window->listWindow(2)->grid().rowCount(), 2);
 }
 
-TEST(ListWindow, DISABLED_GermanWindowsGetGermanTexts) {
+TEST(ListWindow, GermanWindowsGetGermanTexts) {
   MainWindowHarness h("[Setup]\nSprache=D\n");
   ASSERT_TRUE(h.Start());
   ListWindow* list = h.window->listWindow(2);

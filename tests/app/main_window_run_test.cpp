@@ -232,5 +232,34 @@ TEST_F(MainWindowRun, SortOptionsResortTheActiveWindow) {
   EXPECT_TRUE(h.prompt.shown.empty());
 }
 
+TEST_F(MainWindowRun, SaveWritesTheActiveListAndLaterSavesAppend) {
+  h.Activate(h.window->listWindow(2));
+  h.Click("StartButton");
+  const fs::path first = h.dir / "report.txt";
+  const fs::path second = h.dir / "other.txt";
+  h.prompt.files = {first.string(), second.string()};
+  h.Click("SpeichernButton");
+  const std::string once = ReadBytes(first);
+  EXPECT_NE(once.find(root.string()), std::string::npos);
+  EXPECT_NE(once.find("Total: 1.55 Megabyte in 7 Files"), std::string::npos);
+  h.window->controls().action("mnuFile", 1)->trigger();  // Ctrl+S: appends, no dialog
+  EXPECT_EQ(h.prompt.dialogs.size(), 1u);
+  EXPECT_EQ(ReadBytes(first).substr(0, once.size()), once);
+  EXPECT_GT(ReadBytes(first).size(), once.size());
+  h.window->controls().action("mnuFile", 2)->trigger();  // save as: a new file
+  EXPECT_EQ(h.prompt.dialogs.size(), 2u);
+  EXPECT_FALSE(ReadBytes(second).empty());
+  EXPECT_EQ(h.window->state().report.file, second.string());
+
+  // The selection window has nothing to save.
+  h.ActivateSelectWindow();
+  h.window->SaveCommand(false);
+  h.window->SaveCommand(true);
+  EXPECT_EQ(h.prompt.dialogs.size(), 2u);
+
+  h.window->close();
+  EXPECT_FALSE(h.window->state().report.writer.isOpen());
+}
+
 }  // namespace
 }  // namespace dw::testing

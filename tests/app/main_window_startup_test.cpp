@@ -5,11 +5,14 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "dialogs/language_dialog.h"
 #include "dialogs/layout.h"
 #include "tests/support/main_window_harness.h"
 
 namespace dw::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct CaptionCase {
   const char* code;
@@ -18,7 +21,7 @@ struct CaptionCase {
   std::vector<std::string> menus;  // mnuLeiste 1..3, mnuFile 1, 2, mnuFileExit
 };
 
-TEST(MainWindowStartup, DISABLED_CaptionsFollowTheStoredLanguage) {
+TEST(MainWindowStartup, CaptionsFollowTheStoredLanguage) {
   const CaptionCase cases[] = {
       {"D",
        "Berechnen Speicherverbrauch im Baum, Version 2.0a",
@@ -55,22 +58,55 @@ TEST(MainWindowStartup, DISABLED_CaptionsFollowTheStoredLanguage) {
   }
 }
 
+struct FirstStartCase {
+  int option;  // OptionLanguage to click before Ok; -1 leaves the preselection
+  const char* stored;
+  const char* title;
+};
+
 TEST(MainWindowStartup, TheFirstStartAsksForTheLanguage) {
+  const FirstStartCase cases[] = {
+      {-1, "E", "Compute used Diskspace in Directory, Version 2.0a"},
+      {0, "D", "Berechnen Speicherverbrauch im Baum, Version 2.0a"},
+  };
+  for (const FirstStartCase& c : cases) {
+    SCOPED_TRACE(c.stored);
+    MainWindowHarness h("");
+    EXPECT_FALSE(h.Start());
+    auto* dialog = qobject_cast<LanguageDialog*>(h.window->languageDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(h.window->isVisible());
+    EXPECT_EQ(h.window->listWindow(2), nullptr);
+    EXPECT_TRUE(dialog->controls().get<QAbstractButton>("OptionLanguage", 1)->isChecked());
+    if (c.option >= 0) dialog->controls().get<QAbstractButton>("OptionLanguage", c.option)->click();
+    dialog->controls().get<QAbstractButton>("OkButton")->click();
+    EXPECT_EQ(h.Setting("Setup", "Sprache"), c.stored);
+    EXPECT_TRUE(h.window->isVisible());
+    EXPECT_EQ(h.window->windowTitle().toStdString(), c.title);
+    EXPECT_NE(h.window->listWindow(2), nullptr);
+    EXPECT_EQ(h.window->state().listWindows.upperBound(), 2);
+    EXPECT_EQ(h.window->state().defaultChart, 1);
+    EXPECT_EQ(h.window->selectWindow()->startDirectory(), HomeDirectory());
+    EXPECT_TRUE(h.prompt.shown.empty());
+  }
+}
+
+TEST(MainWindowStartup, ALanguageThatCannotBeStoredStillStartsTheProgram) {
   MainWindowHarness h("");
-  EXPECT_FALSE(h.Start());
-  ASSERT_NE(h.window->languageDialog(), nullptr);
-  EXPECT_FALSE(h.window->isVisible());
-  // Ok with English preselected.
-  auto* ok = h.window->languageDialog()->findChild<QAbstractButton*>();
-  ASSERT_NE(ok, nullptr);
-  ok->click();
-  EXPECT_EQ(h.Setting("Setup", "Sprache"), "E");
-  EXPECT_TRUE(h.window->isVisible());
-  EXPECT_EQ(h.window->windowTitle().toStdString(),
-            "Compute used Diskspace in Directory, Version 2.0a");
-  EXPECT_NE(h.window->listWindow(2), nullptr);
-  EXPECT_EQ(h.window->state().defaultChart, 1);
-  EXPECT_EQ(h.window->selectWindow()->startDirectory(), HomeDirectory());
+  fs::create_directory(h.dir / "ro");
+  ProfileFile readOnly(h.dir / "ro" / "Dirweigh.ini");
+  ::chmod((h.dir / "ro").c_str(), 0555);
+  {
+    AsNobody nobody;
+    MainWindow w(readOnly, h.prompt, EnglishNumbers());
+    ASSERT_EQ(w.Load(), MainWindow::LoadResult::AskingLanguage);
+    qobject_cast<LanguageDialog*>(w.languageDialog())
+        ->controls().get<QAbstractButton>("OkButton")->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_NE(w.listWindow(2), nullptr);
+  }
+  ASSERT_FALSE(h.prompt.shown.empty());
+  EXPECT_EQ(h.prompt.shown[0].text.rfind("Modul ", 0), 0u) << h.prompt.shown[0].text;
 }
 
 // The selection window's docked place: top right of the client area.

@@ -7,9 +7,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <functional>
 
 #include "dialogs/controls.h"
+#include "dialogs/dir_list.h"
+#include "dialogs/select_window.h"
 #include "tests/support/main_window_harness.h"
 
 namespace dw::testing {
@@ -119,6 +122,59 @@ TEST(MainWindowStates, BusyShowsTheHourglassUntilIdle) {
   h.window->SetRunState(false);
   h.window->SetRunState(false);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A mouse move at `at` in w, by default near its top left corner.
+void MoveMouseOver(QWidget* w, QPointF at = {2, 2}) {
+  QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+}
+
+struct HelpCase {
+  const char* code;
+  std::function<void(MainWindowHarness&)> hover;
+  const char* text;
+};
+
+TEST(MainWindowHelp, TheStatusPanelShowsTheHelpOfWhatTheMouseIsOver) {
+  auto over = [](const char* name) {
+    return [name](MainWindowHarness& h) { MoveMouseOver(h.window->controls().find(name)); };
+  };
+  const HelpCase cases[] = {
+      {"E", over("StartButton"),
+       "Start the Analyse of the selected Directory in the aktiv Window (or opens a new Window, "
+       "if no List-Window is aktiv)"},
+      {"D", over("StartButton"),
+       "Startet im aktiven Fenster (oder in einem neuen Fenster, wenn keines aktiv ist) die "
+       "ausgewählte Analyse"},
+      {"E", over("EndeButton"), "Exit the Programm"},
+      {"D", over("CloseButton"), "Schließt das aktuelle Fenster"},
+      {"E",
+       [](MainWindowHarness& h) {
+         QWidget* bar = h.window->controls().find("ButtonBar");
+         MoveMouseOver(bar, QPointF(bar->width() - 5, 5));  // right of the last button
+       },
+       "DIRWEIGH.EXE, VERSION 2.0a"},
+      {"E",
+       [](MainWindowHarness& h) {
+         MoveMouseOver(h.window->listWindow(2)->controls().find("FrameListe"));
+       },
+       "List-Window with information of the Startdirectories (see Titel of Window) and all "
+       "Subdirectories"},
+      {"D",
+       [](MainWindowHarness& h) {
+         emit h.window->selectWindow()->controls().get<DirList>("Dir1")->mouseMoved();
+       },
+       "Auswählen zu analysierendes Verzeichnis. Nach Auswahl 'Start' drücken"},
+  };
+  for (const HelpCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    MainWindowHarness h(std::string("[Setup]\nSprache=") + c.code + "\n");
+    ASSERT_TRUE(h.Start());
+    c.hover(h);
+    EXPECT_EQ(h.window->statusPanel()->text().toStdString(), c.text);
+  }
 }
 
 }  // namespace

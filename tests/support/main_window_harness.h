@@ -13,7 +13,7 @@
 
 #include "shell/list_window.h"
 #include "shell/main_window.h"
-#include "shell/pending_dialogs.h"
+#include "dialogs/select_window.h"
 #include "shell/settings.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/scripted_prompt.h"

@@ -1,1 +1,0 @@
-#include "shell/pending_dialogs.h"
