@@ -1,14 +1,14 @@
 #include "dialogs/controls.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QToolButton>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOptionFrame>
+#include <QToolButton>
 #include <algorithm>
 
 namespace dw {
@@ -19,8 +19,9 @@ QColor ColorFromBgr(unsigned bgr) {
 }
 
 QFont DialogFont() {
-  // Liberation Sans has the widths of the classic sans fonts the windows
-  // were laid out for; DejaVu Sans is wider but nearly always there.
+  // Liberation Sans and Arimo have the widths of the classic sans fonts the
+  // windows were laid out for; DejaVu Sans is wider (a few captions then no
+  // longer fit) but nearly always there.
   static const QFont font = [] {
     const QStringList families = QFontDatabase::families();
     QFont f;
@@ -126,7 +127,9 @@ void Panel3D::paintEvent(QPaintEvent* event) {
 
 // ---- Frame3D ---------------------------------------------------------------
 
-Frame3D::Frame3D(QWidget* parent) : QFrame(parent) { setAutoFillBackground(true); }
+Frame3D::Frame3D(QWidget* parent) : QFrame(parent) {
+  setAutoFillBackground(true);
+}
 
 void Frame3D::setText(const QString& text) {
   if (text == text_) return;
@@ -156,8 +159,7 @@ void Frame3D::paintEvent(QPaintEvent*) {
   if (text_.isEmpty()) return;
   const int indent = fm.averageCharWidth() * 2;
   const QString shown = fm.elidedText(text_, Qt::ElideRight, captionRoom());
-  const QRect caption(indent, 0, fm.horizontalAdvance(shown) + fm.averageCharWidth(),
-                      fm.height());
+  const QRect caption(indent, 0, fm.horizontalAdvance(shown) + fm.averageCharWidth(), fm.height());
   painter.fillRect(caption, palette().color(QPalette::Window));
   painter.setPen(palette().color(QPalette::WindowText));
   painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, shown);
@@ -222,8 +224,8 @@ bool CaptionFits(const QWidget* w) {
   if (const auto* panel = qobject_cast<const Panel3D*>(w)) {
     // Panels wrap a long caption, so it fits when its wrapped lines do.
     const QRect r = panel->textRect();
-    const QRect need = fm.boundingRect(
-        r, static_cast<int>(panel->alignment()) | Qt::TextWordWrap, panel->text());
+    const QRect need =
+        fm.boundingRect(r, static_cast<int>(panel->alignment()) | Qt::TextWordWrap, panel->text());
     return need.width() <= r.width() && need.height() <= r.height();
   }
   if (const auto* frame = qobject_cast<const Frame3D*>(w)) {

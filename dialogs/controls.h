@@ -12,7 +12,6 @@
 
 #include "dialogs/dir_list.h"
 #include "dialogs/drive_list.h"
-
 #include "view/drawing_surface.h"
 
 namespace dw {

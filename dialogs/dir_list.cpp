@@ -25,12 +25,15 @@ Failure ListingFailure(int errnoValue) {
   switch (errnoValue) {
     case ENOENT:
     case ENOTDIR:
-    case ENAMETOOLONG: return Failure(err::kPathNotFound);
+    case ENAMETOOLONG:
+      return Failure(err::kPathNotFound);
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-    case EIO: return Failure(err::kDeviceUnavailable);
-    default: return Failure(err::kPathFileAccess);
+    case EIO:
+      return Failure(err::kDeviceUnavailable);
+    default:
+      return Failure(err::kPathFileAccess);
   }
 }
 
@@ -124,6 +127,7 @@ DirList::DirList(QWidget* parent) : QListWidget(parent), source_(&SystemDirector
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(true);
   setMouseTracking(true);
+  viewport()->setMouseTracking(true);
   connect(this, &QListWidget::itemDoubleClicked, this, &DirList::open);
 }
 
@@ -154,8 +158,7 @@ void DirList::fill(const std::string& path, const std::vector<std::string>& name
   const auto addEntry = [this](const QString& text, const std::string& full, int level,
                                bool openFolder) {
     auto* item = new QListWidgetItem(FolderIcon(openFolder), text, this);
-    item->setData(kPathRole,
-                  QByteArray(full.data(), static_cast<qsizetype>(full.size())));
+    item->setData(kPathRole, QByteArray(full.data(), static_cast<qsizetype>(full.size())));
     item->setData(kLevelRole, level);
   };
   // The chain: "/", then every folder of the path.

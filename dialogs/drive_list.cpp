@@ -12,10 +12,10 @@ namespace {
 
 // Types that hold no files of a user's (kernel interfaces and helpers).
 constexpr std::array<std::string_view, 24> kPseudoTypes = {
-    "proc",     "sysfs",      "devtmpfs", "devpts",      "cgroup",   "cgroup2",
-    "debugfs",  "tracefs",    "securityfs", "pstore",    "bpf",      "configfs",
-    "fusectl",  "mqueue",     "hugetlbfs", "autofs",     "binfmt_misc", "efivarfs",
-    "selinuxfs", "nsfs",      "rpc_pipefs", "fuse.gvfsd-fuse", "fuse.portal", "ramfs",
+    "proc",      "sysfs",   "devtmpfs",   "devpts",          "cgroup",      "cgroup2",
+    "debugfs",   "tracefs", "securityfs", "pstore",          "bpf",         "configfs",
+    "fusectl",   "mqueue",  "hugetlbfs",  "autofs",          "binfmt_misc", "efivarfs",
+    "selinuxfs", "nsfs",    "rpc_pipefs", "fuse.gvfsd-fuse", "fuse.portal", "ramfs",
 };
 
 bool IsPseudoType(std::string_view type) {
@@ -138,7 +138,9 @@ void DriveList::setVolumes(std::vector<Volume> volumes) {
   reading_ = false;
 }
 
-void DriveList::refresh() { setVolumes(MountedVolumes()); }
+void DriveList::refresh() {
+  setVolumes(MountedVolumes());
+}
 
 std::string DriveList::drive() const {
   const QByteArray root = currentData().toByteArray();

@@ -77,8 +77,8 @@ QAction* Controls::action(std::string_view name, int index) const {
   return a;
 }
 
-const ControlSpec* FindControlSpec(const WindowSpec& spec, std::string_view name, int index) {
-  for (const ControlSpec& c : spec.controls) {
+const ControlSpec* FindControlSpec(const WindowSpec& layout, std::string_view name, int index) {
+  for (const ControlSpec& c : layout.controls) {
     if (c.name == name && c.index == index) return &c;
   }
   return nullptr;
@@ -123,7 +123,9 @@ class DockFollower : public QObject {
   std::vector<std::pair<QWidget*, Dock>> docked_;
 };
 
-QString Text(const char* s) { return QString::fromUtf8(s); }
+QString Text(const char* s) {
+  return QString::fromUtf8(s);
+}
 
 void SetColors(QWidget* w, const ControlSpec& c) {
   QPalette p = w->palette();
@@ -169,7 +171,8 @@ QWidget* Create(const ControlSpec& c, QWidget* parent) {
       button->setFocusPolicy(Qt::StrongFocus);
       return button;
     }
-    case ControlKind::Button: return new QPushButton(caption, parent);
+    case ControlKind::Button:
+      return new QPushButton(caption, parent);
     case ControlKind::Label: {
       auto* label = new QLabel(caption, parent);
       label->setTextFormat(Qt::PlainText);
@@ -183,15 +186,19 @@ QWidget* Create(const ControlSpec& c, QWidget* parent) {
       grid->verticalHeader()->hide();  // no fixed column
       return grid;
     }
-    case ControlKind::Surface: return new DrawingSurface(parent);
+    case ControlKind::Surface:
+      return new DrawingSurface(parent);
     case ControlKind::Shape: {
       auto* shape = new ShapeBox(parent);
       shape->setFillColor(ColorFromBgr(c.backColor));
       return shape;
     }
-    case ControlKind::DriveList: return new DriveList(parent);
-    case ControlKind::DirList: return new DirList(parent);
-    case ControlKind::FileList: return new QListWidget(parent);
+    case ControlKind::DriveList:
+      return new DriveList(parent);
+    case ControlKind::DirList:
+      return new DirList(parent);
+    case ControlKind::FileList:
+      return new QListWidget(parent);
     case ControlKind::ListBox: {
       auto* list = new QListWidget(parent);
       list->setSortingEnabled(true);

@@ -32,8 +32,18 @@ enum class Dock { None, Top, Bottom };
 
 // Motifs of the 32 x 32 button pictures (our own artwork, drawn as SVG).
 enum class Motif {
-  None, Lightning, StopSign, PieChart, TableWindow, Floppy, Notebook, PersonDoor, InfoI,
-  DoorArrow, ArrowLeft, ArrowRight
+  None,
+  Lightning,
+  StopSign,
+  PieChart,
+  TableWindow,
+  Floppy,
+  Notebook,
+  PersonDoor,
+  InfoI,
+  DoorArrow,
+  ArrowLeft,
+  ArrowRight
 };
 
 // Appearance switches of a control beyond its colours.
@@ -49,35 +59,35 @@ inline constexpr unsigned kNoColor = 0xFFFFFFFFu;
 
 struct ControlSpec {
   const char* name;
-  int index;           // element of a control array, -1 for a single control
+  int index;  // element of a control array, -1 for a single control
   ControlKind kind;
-  const char* parent;  // containing control's name; nullptr: the window
+  const char* parent;            // containing control's name; nullptr: the window
   int left, top, width, height;  // twips, relative to the parent's client area
-  const char* caption;  // design caption ("" for none)
-  int tab;              // position in the tab order, -1 for none
+  const char* caption;           // design caption ("" for none)
+  int tab;                       // position in the tab order, -1 for none
   bool visible = true;
   Dock dock = Dock::None;
   Motif motif = Motif::None;
-  bool selected = false;  // option selected in the design
+  bool selected = false;            // option selected in the design
   unsigned backColor = 0x00C0C0C0;  // &H00BBGGRR&
   unsigned foreColor = 0x00000000;
-  unsigned style = kPlain;        // ControlStyle bits
+  unsigned style = kPlain;         // ControlStyle bits
   unsigned floodColor = kNoColor;  // progress fill of a panel, kNoColor: none
 };
 
 struct WindowSpec {
-  const char* name;  // "frmMain", "Form1", ...
+  const char* name;               // "frmMain", "Form1", ...
   int clientWidth, clientHeight;  // twips
   const char* caption;            // design caption
   std::span<const ControlSpec> controls;
 };
 
-const WindowSpec& MainWindowLayout();     // frmMain
-const WindowSpec& ListWindowLayout();     // Form1
-const WindowSpec& SelectWindowLayout();   // frmSelectPath
-const WindowSpec& ScriptWindowLayout();   // frmScript
-const WindowSpec& AboutBoxLayout();       // Form2
-const WindowSpec& LanguageDialogLayout(); // Form3
+const WindowSpec& MainWindowLayout();      // frmMain
+const WindowSpec& ListWindowLayout();      // Form1
+const WindowSpec& SelectWindowLayout();    // frmSelectPath
+const WindowSpec& ScriptWindowLayout();    // frmScript
+const WindowSpec& AboutBoxLayout();        // Form2
+const WindowSpec& LanguageDialogLayout();  // Form3
 
 // Pixels for a length in twips at the logical DPI of the primary screen
 // (twips x dpi / 1440, rounded).
@@ -117,8 +127,8 @@ class Controls {
   std::vector<Entry<QAction>> actions_;
 };
 
-// The row of spec for name/index, nullptr when there is none.
-const ControlSpec* FindControlSpec(const WindowSpec& spec, std::string_view name, int index = -1);
+// The table row for name/index, nullptr when there is none.
+const ControlSpec* FindControlSpec(const WindowSpec& layout, std::string_view name, int index = -1);
 
 // Creates every control of spec as a child of window (nesting by the parent
 // column), places it, applies design captions, colours, fonts, pictures,

@@ -48,8 +48,11 @@ constexpr ControlSpec Swatch(int i) {
 constexpr ControlSpec LegendText(int i) {
   const int width = i == 0 ? 2904 : i == 1 ? 2916 : 2900;
   const int height = i == 1 ? 204 : 200;
-  return {"Legende",   i,    K::Label,   "FrameChart", 900,   2640 + 180 * i, width, height, "",
-          i == 0 ? 0 : 13 - i, true, Dock::None, M::None, false, kGrey, kBlack, kTransparent};
+  const int tab = i == 0 ? 0 : 13 - i;
+  // clang-format off
+  return {"Legende", i, K::Label, "FrameChart", 900, 2640 + 180 * i, width, height, "", tab,
+          true, Dock::None, M::None, false, kGrey, kBlack, kTransparent};
+  // clang-format on
 }
 
 constexpr ControlSpec kList[] = {
@@ -59,8 +62,8 @@ constexpr ControlSpec kList[] = {
     {"fctlSortField", 0, K::Option, "Frame1", 120, 240, 1212, 192, "Pfadname", 23},
     {"fctlSortField", 1, K::Option, "Frame1", 1440, 240, 975, 195, "Files", 22},
     {"fctlSortField", 2, K::Option, "Frame1", 2460, 240, 675, 195, "MB's", 21},
-    {"fctlSortField", 3, K::Option, "Frame1", 3240, 240, 915, 195, "Prozent", 20, true,
-     Dock::None, M::None, true},
+    {"fctlSortField", 3, K::Option, "Frame1", 3240, 240, 915, 195, "Prozent", 20, true, Dock::None,
+     M::None, true},
     {"fctlSortOrder", 0, K::Option, "FrameListe", 240, 4020, 1335, 255, "Aufsteigend", 24},
     {"fctlSortOrder", 1, K::Option, "FrameListe", 1560, 4020, 1212, 252, "Absteigend", 25, true,
      Dock::None, M::None, true},
@@ -71,10 +74,26 @@ constexpr ControlSpec kList[] = {
     {"OptionChart", 1, K::Option, "FrameOptionChart", 60, 240, 1275, 195, "Torte", 18},
     {"OptionChart", 0, K::Option, "FrameOptionChart", 60, 540, 1275, 195, "Balken", 17, true,
      Dock::None, M::None, true},
-    Swatch(0), Swatch(1), Swatch(2), Swatch(3), Swatch(4),
-    Swatch(5), Swatch(6), Swatch(7), Swatch(8), Swatch(9),
-    LegendText(0), LegendText(1), LegendText(2), LegendText(3), LegendText(4),
-    LegendText(5), LegendText(6), LegendText(7), LegendText(8), LegendText(9),
+    Swatch(0),
+    Swatch(1),
+    Swatch(2),
+    Swatch(3),
+    Swatch(4),
+    Swatch(5),
+    Swatch(6),
+    Swatch(7),
+    Swatch(8),
+    Swatch(9),
+    LegendText(0),
+    LegendText(1),
+    LegendText(2),
+    LegendText(3),
+    LegendText(4),
+    LegendText(5),
+    LegendText(6),
+    LegendText(7),
+    LegendText(8),
+    LegendText(9),
 };
 
 constexpr ControlSpec kSelect[] = {
@@ -124,28 +143,28 @@ constexpr ControlSpec kLanguage[] = {
 }  // namespace
 
 const WindowSpec& MainWindowLayout() {
-  static const WindowSpec spec{"frmMain", 8436, 6624, "", kMain};
-  return spec;
+  static const WindowSpec layout{"frmMain", 8436, 6624, "", kMain};
+  return layout;
 }
 const WindowSpec& ListWindowLayout() {
-  static const WindowSpec spec{"Form1", 4572, 4680, "", kList};
-  return spec;
+  static const WindowSpec layout{"Form1", 4572, 4680, "", kList};
+  return layout;
 }
 const WindowSpec& SelectWindowLayout() {
-  static const WindowSpec spec{"frmSelectPath", 2112, 3984, "", kSelect};
-  return spec;
+  static const WindowSpec layout{"frmSelectPath", 2112, 3984, "", kSelect};
+  return layout;
 }
 const WindowSpec& ScriptWindowLayout() {
-  static const WindowSpec spec{"frmScript", 5532, 4068, "Form4", kScript};
-  return spec;
+  static const WindowSpec layout{"frmScript", 5532, 4068, "Form4", kScript};
+  return layout;
 }
 const WindowSpec& AboutBoxLayout() {
-  static const WindowSpec spec{"Form2", 4848, 3696, "", kAbout};
-  return spec;
+  static const WindowSpec layout{"Form2", 4848, 3696, "", kAbout};
+  return layout;
 }
 const WindowSpec& LanguageDialogLayout() {
-  static const WindowSpec spec{"Form3", 2772, 1680, "Setup", kLanguage};
-  return spec;
+  static const WindowSpec layout{"Form3", 2772, 1680, "Setup", kLanguage};
+  return layout;
 }
 
 }  // namespace dw

@@ -9,18 +9,30 @@ namespace {
 
 const char* MotifFile(Motif motif) {
   switch (motif) {
-    case Motif::None: return nullptr;
-    case Motif::Lightning: return "lightning.svg";
-    case Motif::StopSign: return "stop.svg";
-    case Motif::PieChart: return "pie.svg";
-    case Motif::TableWindow: return "table.svg";
-    case Motif::Floppy: return "floppy.svg";
-    case Motif::Notebook: return "notebook.svg";
-    case Motif::PersonDoor: return "persondoor.svg";
-    case Motif::InfoI: return "info.svg";
-    case Motif::DoorArrow: return "doorarrow.svg";
-    case Motif::ArrowLeft: return "arrowleft.svg";
-    case Motif::ArrowRight: return "arrowright.svg";
+    case Motif::None:
+      return nullptr;
+    case Motif::Lightning:
+      return "lightning.svg";
+    case Motif::StopSign:
+      return "stop.svg";
+    case Motif::PieChart:
+      return "pie.svg";
+    case Motif::TableWindow:
+      return "table.svg";
+    case Motif::Floppy:
+      return "floppy.svg";
+    case Motif::Notebook:
+      return "notebook.svg";
+    case Motif::PersonDoor:
+      return "persondoor.svg";
+    case Motif::InfoI:
+      return "info.svg";
+    case Motif::DoorArrow:
+      return "doorarrow.svg";
+    case Motif::ArrowLeft:
+      return "arrowleft.svg";
+    case Motif::ArrowRight:
+      return "arrowright.svg";
   }
   return nullptr;
 }
@@ -79,7 +91,9 @@ QIcon FolderIcon(bool open) {
   return open ? opened : closed;
 }
 
-QIcon ListWindowIcon() { return IconFrom(MotifSvg(Motif::Lightning), {16, 32}); }
+QIcon ListWindowIcon() {
+  return IconFrom(MotifSvg(Motif::Lightning), {16, 32});
+}
 
 QIcon ProgramIcon() {
   return IconFrom(ReadResource(QStringLiteral(":/dirweigh/icons/dirweigh.svg")),

@@ -1,5 +1,7 @@
 // The directory list over a fixture tree with awkward names, and its
 // failures through the directory source seam.
+#include "dialogs/dir_list.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,10 +9,9 @@
 #include <QKeyEvent>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
-#include "dialogs/dir_list.h"
 #include "engine/failure.h"
+#include "support/fake_directories.h"
 
 namespace dw {
 namespace {
@@ -54,9 +55,14 @@ TEST(NormalizePath, ResolvesAgainstTheBase) {
     const char* path;
     const char* result;
   } cases[] = {
-      {"/a/b", "c", "/a/b/c"},        {"/a/b", "/x/./y/", "/x/y"}, {"/a/b", "..", "/a"},
-      {"/", "..", "/"},               {"/a", "//x//y", "/x/y"},    {"/a/b", "../../..", "/"},
-      {"/a", "with space/", "/a/with space"}, {"/a", "", "/a"},
+      {"/a/b", "c", "/a/b/c"},
+      {"/a/b", "/x/./y/", "/x/y"},
+      {"/a/b", "..", "/a"},
+      {"/", "..", "/"},
+      {"/a", "//x//y", "/x/y"},
+      {"/a/b", "../../..", "/"},
+      {"/a", "with space/", "/a/with space"},
+      {"/a", "", "/a"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NormalizePath(c.base, c.path), c.result) << c.base << " + " << c.path;
@@ -140,20 +146,8 @@ TEST(DirList, APathThatCannotBeOpenedLeavesTheListAsItWas) {
   }
 }
 
-// Answers listings from a table; a path that is not there fails with the
-// number given for it.
-class FakeDirectories : public DirectorySource {
- public:
-  std::map<std::string, std::vector<std::string>> folders;
-  std::map<std::string, int> failures;
-  std::vector<std::string> Subdirectories(const std::string& path) override {
-    if (auto f = failures.find(path); f != failures.end()) throw Failure(f->second);
-    return folders.at(path);
-  }
-};
-
 TEST(DirList, ReportsAnEntryThatCannotBeOpened) {
-  FakeDirectories source;
+  testing::FakeDirectories source;
   source.folders["/"] = {"media", "srv"};
   source.failures["/media"] = err::kDeviceUnavailable;
   source.failures["/srv"] = err::kPathFileAccess;

@@ -1,8 +1,8 @@
 // The drive list: which mounts are drives, the drive of a path, and when the
 // list reports a change.
-#include <gtest/gtest.h>
-
 #include "dialogs/drive_list.h"
+
+#include <gtest/gtest.h>
 
 namespace dw {
 namespace {
@@ -59,7 +59,8 @@ TEST(MountedVolumes, AreDirectoriesAndIncludeTheRoot) {
 }
 
 TEST(DriveOf, IsTheLongestContainingRoot) {
-  const std::vector<Volume> volumes = {{"/", "ext4"}, {"/home", "ext4"}, {"/home/user/usb", "vfat"}};
+  const std::vector<Volume> volumes = {
+      {"/", "ext4"}, {"/home", "ext4"}, {"/home/user/usb", "vfat"}};
   struct Case {
     const char* path;
     const char* drive;

@@ -1,5 +1,7 @@
 // The six window tables built into widgets: places, nesting, tab order,
 // design visibility and selection, colours, docking, pictures, fitting captions.
+#include "dialogs/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -13,7 +15,6 @@
 #include <set>
 
 #include "dialogs/controls.h"
-#include "dialogs/layout.h"
 #include "dialogs/pictures.h"
 
 namespace dw {
@@ -40,8 +41,8 @@ TEST(Twips, ConvertAtTheGivenDpiRounded) {
     double dpi;
     int pixels;
   } cases[] = {
-      {900, 120, 75},  {800, 120, 67},  {900, 96, 60},  {792, 96, 53},
-      {7, 96, 0},      {8, 96, 1},      {1440, 144, 144}, {0, 96, 0},
+      {900, 120, 75}, {800, 120, 67}, {900, 96, 60},    {792, 96, 53},
+      {7, 96, 0},     {8, 96, 1},     {1440, 144, 144}, {0, 96, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TwipsAt(c.twips, c.dpi), c.pixels) << c.twips << " twips at " << c.dpi;
@@ -90,9 +91,9 @@ TEST(BuildControls, WindowsGetTheirClientAreaAndDesignCaption) {
     int width, height;
     const char* caption;
   } cases[] = {
-      {&MainWindowLayout(), 8436, 6624, ""},     {&ListWindowLayout(), 4572, 4680, ""},
-      {&SelectWindowLayout(), 2112, 3984, ""},   {&ScriptWindowLayout(), 5532, 4068, "Form4"},
-      {&AboutBoxLayout(), 4848, 3696, ""},       {&LanguageDialogLayout(), 2772, 1680, "Setup"},
+      {&MainWindowLayout(), 8436, 6624, ""},   {&ListWindowLayout(), 4572, 4680, ""},
+      {&SelectWindowLayout(), 2112, 3984, ""}, {&ScriptWindowLayout(), 5532, 4068, "Form4"},
+      {&AboutBoxLayout(), 4848, 3696, ""},     {&LanguageDialogLayout(), 2772, 1680, "Setup"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window->name);
@@ -135,8 +136,8 @@ TEST(BuildControls, TabOrderFollowsTheDesign) {
         "fctlSortField(1)", "fctlSortField(0)", "fctlSortOrder(0)", "fctlSortOrder(1)"}},
       {&SelectWindowLayout(), {"Dir2", "File2", "Dir1", "Drive1"}},
       {&ScriptWindowLayout(),
-       {"ScriptList", "Dir1", "Drive1", "CloseButton", "RunButton", "SaveButton",
-        "RemoveButton", "AddButton"}},
+       {"ScriptList", "Dir1", "Drive1", "CloseButton", "RunButton", "SaveButton", "RemoveButton",
+        "AddButton"}},
       {&AboutBoxLayout(), {"OKButton"}},
       {&LanguageDialogLayout(), {"OptionLanguage(0)", "OptionLanguage(1)", "OkButton"}},
   };
@@ -208,7 +209,8 @@ TEST(BuildControls, Colours) {
 
   Built select = Build(SelectWindowLayout());
   EXPECT_EQ(select.window->palette().color(QPalette::Window), grey);
-  EXPECT_EQ(select.controls.find("Dir2")->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE0));
+  EXPECT_EQ(select.controls.find("Dir2")->palette().color(QPalette::Base),
+            QColor(0xFF, 0xFF, 0xE0));
   EXPECT_EQ(select.controls.find("Dir1")->palette().color(QPalette::Base), grey);
 
   Built about = Build(AboutBoxLayout());
@@ -308,8 +310,8 @@ TEST(CaptionFits, NoticesAClippedCaption) {
 TEST(Pictures, EveryMotifIsDrawnAndDistinct) {
   std::vector<QImage> seen;
   for (Motif m : {Motif::Lightning, Motif::StopSign, Motif::PieChart, Motif::TableWindow,
-                  Motif::Floppy, Motif::Notebook, Motif::PersonDoor, Motif::InfoI,
-                  Motif::DoorArrow, Motif::ArrowLeft, Motif::ArrowRight}) {
+                  Motif::Floppy, Motif::Notebook, Motif::PersonDoor, Motif::InfoI, Motif::DoorArrow,
+                  Motif::ArrowLeft, Motif::ArrowRight}) {
     const QImage image = MotifPixmap(m).toImage();
     ASSERT_EQ(image.size(), QSize(32, 32));
     int opaque = 0;

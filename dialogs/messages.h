@@ -1,0 +1,23 @@
+// Messages the directory choosers show.
+#pragma once
+
+#include <string>
+
+#include "engine/language.h"
+
+namespace dw {
+
+// A drive whose root cannot be opened or listed.
+inline const char* DeviceUnavailableText(Language l) {
+  return Tr(l, "Laufwerk nicht bereit", "Device unavailable");
+}
+
+// A folder of the directory list that cannot be opened (the list stays where
+// it was).
+inline std::string CannotOpenText(Language l, const std::string& path) {
+  return std::string(
+             Tr(l, "Verzeichnis kann nicht geöffnet werden:\n", "Directory cannot be opened:\n")) +
+         path;
+}
+
+}  // namespace dw

@@ -1,0 +1,55 @@
+// The directory selection window frmSelectPath: a drive list and a directory
+// list whose current path is the start directory of the next analysis. The
+// main window puts it into a child window and keeps it docked.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "dialogs/layout.h"
+#include "engine/failure.h"
+#include "engine/language.h"
+#include "shell/prompt.h"
+
+namespace dw {
+
+class SelectWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // prompt shows the not-ready message, reporter the unexpected failures;
+  // language is asked each time a message is shown. All must outlive the
+  // window. Opens the home directory.
+  SelectWindow(Prompt& prompt, ErrorReporter& reporter, std::function<Language()> language,
+               QWidget* parent = nullptr);
+
+  // The current path of Dir1.
+  std::string startDirectory() const;
+  // Opens path in Dir1 and shows its drive in Drive1 (which becomes the
+  // remembered drive). Throws Failure 76, 75 or 68 when path cannot be
+  // opened or listed; nothing changes then.
+  void setStartDirectory(const std::string& path);
+
+  const Controls& controls() const { return controls_; }
+
+ signals:
+  // The mouse moves over Dir1 (the main window shows the help line).
+  void dirListHovered();
+
+ private:
+  void DriveChanged();
+  void PathChanged();
+  void OpenFailed(int number, const QString& path);
+
+  Controls controls_;
+  Prompt& prompt_;
+  ErrorReporter& reporter_;
+  std::function<Language()> language_;
+  std::string rememberedDrive_;  // Drive1's drive when it last got the focus
+  // The directory Dir1 last showed on each drive, where a drive change returns.
+  std::map<std::string, std::string> currentDirOfDrive_;
+};
+
+}  // namespace dw

@@ -1,0 +1,162 @@
+#include "engine/report.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "engine/failure.h"
+
+namespace dw {
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F and the characters they stand for; the five
+// unused places (0x81, 0x8D, 0x8F, 0x90, 0x9D) hold nothing.
+constexpr char32_t kHighTable[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char Windows1252Of(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  for (int i = 0; i < 32; ++i) {
+    if (kHighTable[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+bool IsContinuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at s[i], 0 if there is none.
+std::size_t SequenceLength(std::string_view s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b = at(i);
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) {
+    length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    length = 3;
+    if (b == 0xE0) low = 0xA0;   // no overlong forms
+    if (b == 0xED) high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    length = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > s.size() || at(i + 1) < low || at(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if (!IsContinuation(at(i + k))) return 0;
+  }
+  return length;
+}
+
+char32_t Decode(std::string_view s, std::size_t i, std::size_t length) {
+  const auto at = [&](std::size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(s[k]));
+  };
+  if (length == 1) return at(i);
+  char32_t c = at(i) & (0xFFu >> (length + 1));
+  for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (at(i + k) & 0x3F);
+  return c;
+}
+
+// A name as the report writes it: Windows-1252, control characters as "?".
+std::string ReportText(std::string_view utf8) {
+  std::string text = ToWindows1252(utf8);
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return text;
+}
+
+const char* const kGermanHeadings[4] = {"Pfadname", "#Dateien", "Megabytes", "Prozent"};
+const char* const kEnglishHeadings[4] = {"Directoryname", "#Files", "Megabytes", "Percent"};
+
+}  // namespace
+
+std::string ToWindows1252(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t length = SequenceLength(utf8, i);
+    if (length == 0) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    out += Windows1252Of(Decode(utf8, i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::string ReportTableLine(const std::array<std::string, 4>& texts) {
+  std::string line;
+  for (std::size_t f = 0; f < texts.size(); ++f) {
+    std::string field = ReportText(texts[f]);
+    field.resize(kReportFieldWidths[f], ' ');
+    line += field;
+  }
+  return line;
+}
+
+std::string ReportBlock(Language language, const ListSnapshot& list, std::string_view dateText) {
+  const bool german = language == Language::German;
+  std::string block;
+  const auto line = [&block](std::string_view text) {
+    block += text;
+    block += "\r\n";
+  };
+  line(german ? std::string("Speicheranzeige, Version ") + kVersionText
+              : std::string("COMPUTE USED DISKSPACE,Version ") + kVersionText);
+  line((german ? "aufgerufen am: " : "executed at ") + ReportText(dateText));
+  line("");
+  line(ReportText(german ? "Ausgewählter Pfad: " : "selected direcotry: ") +
+       ReportText(list.caption));
+  line(ReportText(list.totalsLine));
+  line("");
+  const char* const* headings = german ? kGermanHeadings : kEnglishHeadings;
+  line(ReportTableLine({headings[0], headings[1], headings[2], headings[3]}));
+  line(std::string(80, '-'));
+  for (const auto& row : list.rows) line(ReportTableLine(row));
+  line("");
+  line("");
+  line("");
+  return block;
+}
+
+void ReportWriter::Create(const std::string& path) {
+  Close();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw Failure::FromErrno(errno);
+  fd_ = fd;
+}
+
+void ReportWriter::Append(std::string_view bytes) {
+  if (fd_ < 0) throw Failure(err::kBadFileName);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Failure::FromErrno(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void ReportWriter::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace dw

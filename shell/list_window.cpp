@@ -1,0 +1,154 @@
+#include "shell/list_window.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <cmath>
+
+#include "dialogs/pictures.h"
+
+namespace dw {
+
+namespace {
+
+constexpr const char* kTagProperty = "dwTag";
+
+QButtonGroup* GroupOf(const Controls& controls, const char* name, int count, QObject* owner) {
+  auto* group = new QButtonGroup(owner);
+  group->setExclusive(true);
+  for (int i = 0; i < count; ++i) group->addButton(controls.get<QAbstractButton>(name, i), i);
+  return group;
+}
+
+}  // namespace
+
+ListWindow::ListWindow(int slot, QWidget* parent) : QWidget(parent), slot_(slot) {
+  controls_ = BuildControls(ListWindowLayout(), this);
+  setWindowIcon(ListWindowIcon());
+
+  gridView_ = controls_.get<QTableView>("Grid1");
+  model_ = new GridModel(grid_, this);
+  gridView_->setModel(model_);
+  gridView_->verticalHeader()->hide();
+  gridView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  gridView_->horizontalHeader()->setStretchLastSection(false);
+  gridView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridView_->setWordWrap(false);
+
+  sortField_ = GroupOf(controls_, "fctlSortField", 4, this);
+  sortOrder_ = GroupOf(controls_, "fctlSortOrder", 2, this);
+  chartType_ = GroupOf(controls_, "OptionChart", 2, this);
+  // Selecting an option, by a click or by the program, runs its handler, as
+  // the option groups of the list window always did.
+  for (QButtonGroup* group : {sortField_, sortOrder_}) {
+    connect(group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+      if (checked) emit sortOptionClicked();
+    });
+  }
+  connect(chartType_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (checked) emit chartOptionClicked(id);
+  });
+
+  for (const char* frame : {"FrameListe", "FrameChart"}) {
+    QWidget* w = controls_.find(frame);
+    w->setMouseTracking(true);
+    w->installEventFilter(this);
+  }
+}
+
+void ListWindow::setStartDirectory(const std::string& path) {
+  startDirectory_ = path;
+  setWindowTitle(QString::fromStdString(path));
+}
+
+bool ListWindow::listFrameVisible() const { return !controls_.find("FrameListe")->isHidden(); }
+bool ListWindow::chartFrameVisible() const { return !controls_.find("FrameChart")->isHidden(); }
+
+SortOptions ListWindow::sortOptions() const {
+  SortOptions options;
+  // Field and order as the selected elements give them; a group with none
+  // selected keeps the defaults of a new window.
+  if (sortField_->checkedId() >= 0) options.field = sortField_->checkedId();
+  if (sortOrder_->checkedId() == 0) options.order = sort::kAscending;
+  if (sortOrder_->checkedId() == 1) options.order = sort::kDescending;
+  return options;
+}
+
+int ListWindow::selectedChartType() const {
+  switch (chartType_->checkedId()) {
+    case 0: return 1;
+    case 1: return 2;
+    default: return 0;
+  }
+}
+
+void ListWindow::selectChartType(int chartType) {
+  chartType_->button(chartType == 2 ? 1 : 0)->setChecked(true);
+}
+
+void ListWindow::setColumnWidths(const ColumnWidths& twips) {
+  QHeaderView* header = gridView_->horizontalHeader();
+  for (int c = 0; c < GridStore::kColumns; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    appliedTwips_[i] = twips[i];
+    appliedPixels_[i] = std::max(0, Twips(twips[i]));
+    header->resizeSection(c, appliedPixels_[i]);
+  }
+}
+
+ColumnWidths ListWindow::columnWidths() const {
+  const QHeaderView* header = gridView_->horizontalHeader();
+  const double twipsPerPixel = 1440.0 / std::max(1, logicalDpiX());
+  ColumnWidths twips{};
+  for (int c = 0; c < GridStore::kColumns; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    const int pixels = header->sectionSize(c);
+    twips[i] = pixels == appliedPixels_[i]
+                   ? appliedTwips_[i]
+                   : static_cast<int>(std::lround(pixels * twipsPerPixel));
+  }
+  return twips;
+}
+
+bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+    emit framesHovered();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+FixedSubWindow::FixedSubWindow(QWidget* content, QWidget* parent) : QMdiSubWindow(parent) {
+  setWidget(content);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowIcon(content->windowIcon());
+  setOption(QMdiSubWindow::RubberBandResize, false);
+  if (QVariant tag = content->property(kTagProperty); tag.isValid()) {
+    setProperty(kTagProperty, tag);
+  }
+  adjustSize();
+  setFixedSize(sizeHint());
+}
+
+void FixedSubWindow::closeEvent(QCloseEvent* event) {
+  if (!closeAllowed_) {
+    event->ignore();
+    return;
+  }
+  QMdiSubWindow::closeEvent(event);
+}
+
+int TagOf(const QMdiSubWindow* sub) {
+  if (sub == nullptr) return kNoTag;
+  if (const ListWindow* list = ListWindowOf(sub)) return list->tag();
+  const QVariant tag = sub->property(kTagProperty);
+  return tag.isValid() ? tag.toInt() : kNoTag;
+}
+
+ListWindow* ListWindowOf(const QMdiSubWindow* sub) {
+  return sub == nullptr ? nullptr : qobject_cast<ListWindow*>(sub->widget());
+}
+
+}  // namespace dw

@@ -1,0 +1,112 @@
+// A list window (Form1): one analysis as a grid with sort options, or as a
+// chart. It lives in an MDI child without close box, minimise or resize; it
+// closes only through the main window (Close command, program end).
+#pragma once
+
+#include <QButtonGroup>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QWidget>
+#include <string>
+
+#include "dialogs/layout.h"
+#include "engine/grid_ops.h"
+#include "engine/grid_store.h"
+#include "shell/program_state.h"
+#include "view/grid_model.h"
+
+namespace dw {
+
+class ListWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the window from its layout table in the design state (chart frame
+  // shown, list frame hidden); tag = slot.
+  explicit ListWindow(int slot, QWidget* parent = nullptr);
+
+  int tag() const { return slot_; }
+  const Controls& controls() const { return controls_; }
+  GridStore& grid() { return grid_; }
+  const GridStore& grid() const { return grid_; }
+  QTableView* gridView() const { return gridView_; }
+
+  // The start directory of the last analysis, as bytes (the title shows it
+  // with replacement characters where it is not UTF-8).
+  const std::string& startDirectory() const { return startDirectory_; }
+  void setStartDirectory(const std::string& path);
+
+  bool listFrameVisible() const;
+  bool chartFrameVisible() const;
+
+  // The sort choice of the option groups.
+  SortOptions sortOptions() const;
+  // 1 when OptionChart(0) (stacked bar) is selected, 2 for OptionChart(1)
+  // (pie), 0 when neither is.
+  int selectedChartType() const;
+  // OptionChart(0) for 1 and any unknown value, OptionChart(1) for 2; the
+  // other option is cleared.
+  void selectChartType(int chartType);
+
+  // Applies widths in twips to the grid's four columns.
+  void setColumnWidths(const ColumnWidths& twips);
+  // The grid's widths in twips. A column the user left alone gives back the
+  // exact width applied, so storing it does not drift by rounding.
+  ColumnWidths columnWidths() const;
+
+  // True while an analysis fills this window: it cannot be re-sorted or
+  // closed meanwhile.
+  bool filling() const { return filling_; }
+  void setFilling(bool on) { filling_ = on; }
+
+ signals:
+  // An option of fctlSortField or fctlSortOrder became selected.
+  void sortOptionClicked();
+  // OptionChart(index) became selected.
+  void chartOptionClicked(int index);
+  // The mouse moves over the list frame or the chart frame.
+  void framesHovered();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  int slot_;
+  Controls controls_;
+  GridStore grid_;
+  GridModel* model_ = nullptr;
+  QTableView* gridView_ = nullptr;
+  QButtonGroup* sortField_ = nullptr;
+  QButtonGroup* sortOrder_ = nullptr;
+  QButtonGroup* chartType_ = nullptr;
+  ColumnWidths appliedTwips_{};
+  std::array<int, 4> appliedPixels_{};
+  std::string startDirectory_;
+  bool filling_ = false;
+};
+
+// The MDI child around a list window or the selection window: fixed border,
+// title only, no close box. The user cannot close it through the frame; the
+// main window allows a close when it decides to close the window.
+class FixedSubWindow : public QMdiSubWindow {
+  Q_OBJECT
+
+ public:
+  explicit FixedSubWindow(QWidget* content, QWidget* parent = nullptr);
+  void allowClose() { closeAllowed_ = true; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool closeAllowed_ = false;
+};
+
+// The tag of the window in an MDI child: a list window's slot, -2 for the
+// selection window, -3 for the script window; kNoTag when there is none.
+inline constexpr int kSelectWindowTag = -2;
+inline constexpr int kNoTag = -1;
+int TagOf(const QMdiSubWindow* sub);
+ListWindow* ListWindowOf(const QMdiSubWindow* sub);
+
+}  // namespace dw

@@ -1,0 +1,172 @@
+// The main window (frmMain): an MDI frame with a button bar, a status panel
+// and menus, holding the selection window and the list windows. It starts
+// the program, turns the user's commands into calls of the other parts,
+// keeps the command states in step and ends the program.
+#pragma once
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "dialogs/layout.h"
+#include "engine/failure.h"
+#include "engine/number_format.h"
+#include "shell/program_state.h"
+#include "shell/prompt.h"
+#include "shell/settings.h"
+
+class QMenu;
+
+namespace dw {
+
+class ListWindow;
+class Panel3D;
+class SelectWindow;
+struct MainTexts;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // settings and prompt must outlive the window.
+  MainWindow(ProfileFile& settings, Prompt& prompt, NumberFormat numbers,
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The start-up sequence. Started: the window is ready to be shown.
+  // AskingLanguage: no language was stored; the language dialog is open and
+  // its Ok stores the choice, runs this sequence again and shows the window.
+  // Refused: the resource check refused, the program is to end.
+  enum class LoadResult { Started, AskingLanguage, Refused };
+  LoadResult Load();
+
+  // The commands of the buttons and menus.
+  void StartCommand();
+  void StopCommand();
+  void ChartCommand();  // filled in by the chart switching
+  void ListCommand();   // filled in by the chart switching
+  void SaveCommand(bool saveAs);
+  void CloseCommand();
+  void ScriptCommand();
+  void AboutCommand();
+  void ExitCommand();
+  void Cascade();
+  void Arrange();
+  void Tile();
+
+  // Busy (true) or idle look of the commands, with the mouse pointer.
+  void SetRunState(bool busy);
+  // Docks the selection window at the top right of the client area.
+  void PlaceSelectWindow();
+  // Opens a new, empty list window and returns its slot; n - 1 after an out
+  // of memory, 0 after any other failure (reported as "IniNewChild").
+  int IniNewChild();
+  // One analysis into list window `slot` of the directory chosen in the
+  // selection window. The caller has set RunActive, cleared StopRequested
+  // and switched to busy. Does nothing when the slot holds no window.
+  void RunInto(int slot);
+  // The end of a run: idle look, RunActive cleared; a close of the main
+  // window requested meanwhile follows.
+  void FinishRun();
+  // The resource guard over the prompt; true = abort.
+  bool CheckResources();
+  // Stores the window's settings and closes it; refused (false) while the
+  // window is being filled.
+  bool CloseListWindow(ListWindow* list);
+
+  // The tag of the active child: a list window's slot, -2 for the selection
+  // window, -1 when there is none.
+  int ActiveTag() const;
+  ListWindow* listWindow(int slot) const { return state_.listWindows.At(slot); }
+  ListWindow* activeListWindow() const;
+  QMdiSubWindow* subWindowOf(const QWidget* content) const;
+
+  ProgramState& state() { return state_; }
+  const Controls& controls() const { return controls_; }
+  QMdiArea* mdiArea() const { return mdi_; }
+  QMdiSubWindow* selectSubWindow() const { return selectSub_; }
+  SelectWindow* selectWindow() const { return select_; }
+  Panel3D* statusPanel() const;
+  ErrorReporter& reporter() { return *reporter_; }
+  Prompt& prompt() { return prompt_; }
+  ProfileFile& settings() { return settings_; }
+  const NumberFormat& numbers() const { return numbers_; }
+  QMenu* windowMenu() const { return windowMenu_; }
+  // The language dialog while it is open (first start), else nullptr.
+  QWidget* languageDialog() const { return languageDialog_; }
+  // The script window while it exists, for Exit and the program end.
+  void setScriptWindow(QWidget* window) { scriptWindow_ = window; }
+
+  // Test seams: where the free-resource percentage comes from (default: the
+  // open-list-window budget), a hook run at every yield of a scan, and the
+  // factory of new list windows.
+  void setFreeResourceSource(FreeResourceSource* source);
+  void setYieldHook(std::function<void()> hook) { yieldHook_ = std::move(hook); }
+  const std::function<void()>& yieldHook() const { return yieldHook_; }
+  void setListWindowFactory(std::function<ListWindow*(int slot)> factory) {
+    listFactory_ = std::move(factory);
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void ConnectButtons();
+  void WatchHelp();
+  void ShowHelp(const std::string& text);
+  void ApplyCaptions();
+  void RebuildWindowMenu();
+  void LoadSelectWindow();
+  void AskLanguage();
+  void OnSubWindowActivated(QMdiSubWindow* sub);
+  void OnListWindowActivated(ListWindow& list);
+  void OnSelectWindowActivated();
+  void OnSelectWindowDeactivated();
+  void OnSortOptionClicked(ListWindow& list);
+  // GridToArray and ShowGrid for the window by its chosen sort options.
+  void Resort(ListWindow& list);
+  void OnChartOptionClicked(ListWindow& list, int index);
+  void UnloadListWindow(ListWindow& list);
+  void UnloadMainWindow();
+  void LayoutClientArea();
+  void SetCommandEnabled(const char* name, bool enabled);
+  void SetCommandVisible(const char* name, bool visible);
+  void SetSaveItemsEnabled(bool enabled);
+
+  ProfileFile& settings_;
+  Prompt& prompt_;
+  NumberFormat numbers_;
+  std::unique_ptr<ErrorReporter> reporter_;
+  std::unique_ptr<FreeResourceSource> ownResources_;
+  FreeResourceSource* resources_ = nullptr;
+  ProgramState state_;
+
+  QWidget* central_ = nullptr;
+  Controls controls_;
+  QMdiArea* mdi_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QMenu* windowMenu_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  QMdiSubWindow* selectSub_ = nullptr;
+  SelectWindow* select_ = nullptr;
+  QPointer<QMdiSubWindow> lastActive_;
+  QPointer<QWidget> languageDialog_;
+  QPointer<QWidget> scriptWindow_;
+  std::unique_ptr<MainTexts> texts_;
+  std::optional<Language> chosenLanguage_;  // from the language dialog
+
+  std::function<void()> yieldHook_;
+  std::function<ListWindow*(int)> listFactory_;
+  bool cursorBusy_ = false;
+  bool closePending_ = false;
+  bool unloaded_ = false;
+};
+
+}  // namespace dw

@@ -1,0 +1,147 @@
+// The main window's list windows: opening, the run into one, sorting,
+// closing with their settings.
+#include <QMdiSubWindow>
+#include <new>
+
+#include "dialogs/captions.h"
+#include "engine/run.h"
+#include "shell/list_window.h"
+#include "shell/main_window.h"
+#include "shell/run_host.h"
+
+namespace dw {
+
+int MainWindow::IniNewChild() {
+  long statement = 0;
+  int n = 0;
+  try {
+    statement = 6010;
+    n = state_.listWindows.upperBound() + 1;
+    state_.currentList = n;
+    if (n > ListWindowTable::kLastSlot) throw Failure(err::kOverflow);
+    statement = 6020;
+    state_.listWindows.Grow(n);
+    statement = 6030;
+    std::unique_ptr<ListWindow> list(listFactory_ ? listFactory_(n) : new ListWindow(n));
+    // Everything is set up before the window is shown, so that its
+    // activation finds the list frame and the texts in place.
+    statement = 6050;
+    list->setColumnWidths(state_.columnWidths);
+    statement = 6060;
+    list->controls().find("FrameChart")->hide();
+    list->controls().find("FrameListe")->show();
+    list->controls().find("Grid1")->hide();
+    list->controls().find("Frame1")->hide();
+    list->controls().find("fctlSortOrder", 0)->hide();
+    list->controls().find("fctlSortOrder", 1)->hide();
+    state_.suppressChartOptionClick = true;
+    list->selectChartType(state_.defaultChart);
+    state_.suppressChartOptionClick = false;
+    statement = 6070;
+    SetCaptionsChild(list->controls(), state_.language, *reporter_);
+    list->setWindowTitle(QString());
+
+    ListWindow* window = list.get();
+    connect(window, &ListWindow::sortOptionClicked, this, [this, window] { OnSortOptionClicked(*window); });
+    connect(window, &ListWindow::chartOptionClicked, this,
+            [this, window](int index) { OnChartOptionClicked(*window, index); });
+    connect(window, &ListWindow::framesHovered, this,
+            [this] { if (texts_) ShowHelp(texts_->listHelp); });
+    statement = 6040;
+    auto* sub = new FixedSubWindow(list.release());
+    mdi_->addSubWindow(sub);
+    state_.listWindows.Set(n, window);
+    sub->show();
+    mdi_->setActiveSubWindow(sub);
+    return n;
+  } catch (const std::bad_alloc&) {
+  } catch (const Failure& f) {
+    if (f.number() != err::kOutOfMemory) {
+      state_.suppressChartOptionClick = false;
+      reporter_->ReportError("IniNewChild", f.number(), statement, f.text());
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    state_.suppressChartOptionClick = false;
+    reporter_->ReportError("IniNewChild", 51, statement, e.what());
+    return 0;
+  }
+  state_.suppressChartOptionClick = false;
+  prompt_.Message(Tr(state_.language, "Na bitte, geschafft: OUT OF MEMORY",
+                     "i told you so, now: OUT OF MEMORY"),
+                  "", Buttons::Ok, false);
+  return n - 1;
+}
+
+void MainWindow::RunInto(int slot) {
+  ListWindow* list = listWindow(slot);
+  if (list == nullptr) return;
+  // Cannot be closed while filling; the guard is for safety all the same.
+  const QPointer<ListWindow> alive(list);
+  const SortOptions sortedBy = list->sortOptions();
+  list->setFilling(true);
+  WindowRunHost host(*this, *list);
+  try {
+    Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language, numbers_});
+  } catch (...) {
+    if (!alive.isNull()) list->setFilling(false);
+    throw;
+  }
+  if (alive.isNull()) return;
+  list->setFilling(false);
+  // A sort option chosen while the window was filled takes effect now.
+  const SortOptions chosen = list->sortOptions();
+  if (chosen.field != sortedBy.field || chosen.order != sortedBy.order) Resort(*list);
+}
+
+void MainWindow::OnSortOptionClicked(ListWindow& list) {
+  if (list.filling()) return;
+  ListWindow* target = activeListWindow();
+  if (target == nullptr || target->filling()) return;
+  state_.currentList = target->tag();
+  Resort(*target);
+}
+
+void MainWindow::Resort(ListWindow& list) {
+  Guarded(*reporter_, "fctlSortField_Click", [&](long&) {
+    GridToArray(state_.resultTable, list.grid(), numbers_);
+    if (ShowGrid(state_.resultTable, list.grid(), list.sortOptions(), numbers_, *reporter_)) {
+      ShowGridControls(list);
+    }
+  });
+}
+
+void MainWindow::OnChartOptionClicked(ListWindow& list, int index) {
+  (void)list;
+  (void)index;
+  if (state_.suppressChartOptionClick) return;
+  state_.currentList = ActiveTag();
+  // ShowChart for slot CurrentList comes with the chart switching.
+}
+
+bool MainWindow::CloseListWindow(ListWindow* list) {
+  if (list == nullptr || list->filling()) return false;
+  QMdiSubWindow* sub = subWindowOf(list);
+  UnloadListWindow(*list);
+  if (state_.listWindows.At(list->tag()) == list) state_.listWindows.Set(list->tag(), nullptr);
+  if (auto* fixed = qobject_cast<FixedSubWindow*>(sub)) {
+    fixed->allowClose();
+    fixed->close();
+  }
+  return true;
+}
+
+void MainWindow::UnloadListWindow(ListWindow& list) {
+  Guarded(*reporter_, "ChildForm_Unload", [&](long& statement) {
+    statement = 12010;
+    std::optional<ColumnWidths> widths;
+    if (const ListWindow* active = activeListWindow()) widths = active->columnWidths();
+    IniSchreibenSpalte(settings_, *reporter_, widths);
+    if (const int type = list.selectedChartType(); type != 0) state_.defaultChart = type;
+    statement = 12011;
+    settings_.WriteOrThrow(ini::kDefaultChart.section, ini::kDefaultChart.key,
+                           std::to_string(state_.defaultChart));
+  });
+}
+
+}  // namespace dw

@@ -1,0 +1,132 @@
+// Start-up of the main window, the language dialog of a first start and the
+// placing of the child windows.
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+#include "dialogs/captions.h"
+#include "dialogs/select_window.h"
+#include "dialogs/language_dialog.h"
+#include "dialogs/controls.h"
+
+
+#include "shell/accessibility.h"
+#include "shell/list_window.h"
+#include "shell/main_window.h"
+
+namespace dw {
+
+MainWindow::LoadResult MainWindow::Load() {
+  if (const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = s->geometry();
+    move(area.x() + area.width() / 2 - frameGeometry().width() / 2,
+         area.y() + area.height() / 2 - frameGeometry().height() / 2);
+  }
+  LoadResult result = LoadResult::Started;
+  Guarded(*reporter_, "Form_Load", [&](long& statement) {
+    statement = 11010;
+    state_.columnWidths = IniHolenSpalte(settings_, *reporter_);
+    statement = 11070;
+    state_.lastPath = ReadLastPath(settings_);
+    statement = 11090;
+    std::optional<Language> language = chosenLanguage_ ? chosenLanguage_ : ReadLanguage(settings_);
+    if (!language) {
+      result = LoadResult::AskingLanguage;
+      AskLanguage();
+      return;
+    }
+    state_.language = *language;
+    state_.defaultChart = ReadDefaultChart(settings_);
+
+    SetCommandVisible("StartButton", true);
+    SetCommandVisible("StopButton", false);
+    SetCommandVisible("ListeButton", false);
+    SetCommandVisible("ChartButton", true);
+    SetCommandEnabled("ChartButton", false);
+
+    LoadSelectWindow();
+    state_.listWindows.Reset();
+    if (CheckResources()) {
+      result = LoadResult::Refused;
+      close();
+      return;
+    }
+    state_.currentList = IniNewChild();
+    ApplyCaptions();
+    PlaceSelectWindow();
+
+    statement = 10010;
+    select_->setStartDirectory(state_.lastPath);
+  });
+  return result;
+}
+
+void MainWindow::AskLanguage() {
+  hide();
+  auto* dialog = new LanguageDialog([this](Language chosen) {
+    // A settings file that cannot be written must not bring the dialog back
+    // in a loop: the choice holds for this run all the same.
+    Guarded(*reporter_, "Form3", [&](long&) {
+      settings_.WriteOrThrow(ini::kLanguage.section, ini::kLanguage.key, LanguageCode(chosen));
+    });
+    chosenLanguage_ = chosen;
+    if (Load() == LoadResult::Started) show();
+  });
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  languageDialog_ = dialog;
+  dialog->show();
+}
+
+void MainWindow::LoadSelectWindow() {
+  if (selectSub_ != nullptr) return;
+  select_ = new SelectWindow(prompt_, *reporter_, [this] { return state_.language; });
+  select_->setProperty("dwTag", kSelectWindowTag);
+  selectSub_ = new FixedSubWindow(select_);
+  mdi_->addSubWindow(selectSub_);
+  selectSub_->show();
+  connect(select_, &SelectWindow::dirListHovered, this,
+          [this] { if (texts_) ShowHelp(texts_->selectHelp); });
+}
+
+void MainWindow::ApplyCaptions() {
+  texts_ = std::make_unique<MainTexts>(SetCaptionsParent(controls_, state_.language, *reporter_));
+  setWindowTitle(QString::fromStdString(texts_->windowCaption));
+  SyncAccessibleNames(MainWindowLayout(), controls_);
+}
+
+void MainWindow::PlaceSelectWindow() {
+  if (selectSub_ == nullptr) return;
+  const int left = width() - selectSub_->width() - Twips(200);
+  selectSub_->move(std::max(0, left), 0);
+}
+
+void MainWindow::Cascade() {
+  mdi_->cascadeSubWindows();
+  PlaceSelectWindow();
+}
+
+void MainWindow::Arrange() {
+  // Lines up the icons of minimised child windows along the bottom edge.
+  const QRect area = mdi_->viewport()->rect();
+  int left = 0;
+  for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+    if (!sub->isMinimized()) continue;
+    sub->move(left, area.bottom() + 1 - sub->height());
+    left += sub->width();
+  }
+}
+
+void MainWindow::Tile() {
+  // One above the other over the whole width. The child windows keep their
+  // fixed sizes; they are only moved.
+  const QList<QMdiSubWindow*> children = mdi_->subWindowList(QMdiArea::StackingOrder);
+  if (children.isEmpty()) return;
+  const int step = mdi_->viewport()->height() / static_cast<int>(children.size());
+  int top = 0;
+  for (QMdiSubWindow* sub : children) {
+    sub->move(0, top);
+    top += step;
+  }
+}
+
+}  // namespace dw

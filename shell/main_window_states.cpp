@@ -1,0 +1,85 @@
+// The enabled and visible states of the main window's commands: the busy and
+// idle looks and what the activation of a child window changes.
+#include <QApplication>
+#include <QMdiSubWindow>
+
+#include "shell/list_window.h"
+#include "shell/main_window.h"
+
+namespace dw {
+
+void MainWindow::SetRunState(bool busy) {
+  if (busy) {
+    if (!cursorBusy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    cursorBusy_ = true;
+    SetCommandVisible("StartButton", false);
+    SetCommandEnabled("StartButton", false);
+    SetCommandVisible("StopButton", true);
+    SetCommandEnabled("StopButton", true);
+    for (const char* name : {"ChartButton", "ListeButton", "SpeichernButton", "ScriptButton",
+                             "CloseButton", "AboutButton", "EndeButton"}) {
+      SetCommandEnabled(name, false);
+    }
+    SetSaveItemsEnabled(false);
+    return;
+  }
+  SetCommandVisible("StartButton", true);
+  SetCommandEnabled("StartButton", true);
+  SetCommandVisible("StopButton", false);
+  SetCommandEnabled("StopButton", false);
+  for (const char* name : {"ChartButton", "ListeButton", "SpeichernButton", "ScriptButton",
+                           "CloseButton", "AboutButton", "EndeButton"}) {
+    SetCommandEnabled(name, true);
+  }
+  SetCommandVisible("ChartButton", true);
+  SetCommandVisible("ListeButton", false);
+  SetSaveItemsEnabled(true);
+  if (cursorBusy_) QApplication::restoreOverrideCursor();
+  cursorBusy_ = false;
+}
+
+void MainWindow::OnSubWindowActivated(QMdiSubWindow* sub) {
+  // Qt reports nullptr when the whole program loses the focus; the child
+  // stays the current one and nothing changes for the commands.
+  if (sub == nullptr || sub == lastActive_) return;
+  if (lastActive_ != nullptr && lastActive_ == selectSub_) OnSelectWindowDeactivated();
+  lastActive_ = sub;
+  if (sub == selectSub_) {
+    OnSelectWindowActivated();
+  } else if (ListWindow* list = ListWindowOf(sub)) {
+    OnListWindowActivated(*list);
+  }
+}
+
+void MainWindow::OnListWindowActivated(ListWindow& list) {
+  SetCommandEnabled("ChartButton", false);
+  SetCommandEnabled("ListeButton", false);
+  if (state_.runActive) return;
+  if (list.listFrameVisible()) {
+    SetCommandVisible("ChartButton", true);
+    SetCommandEnabled("ChartButton", true);
+    SetCommandVisible("ListeButton", false);
+  }
+  if (list.chartFrameVisible()) {
+    SetCommandVisible("ChartButton", false);
+    SetCommandVisible("ListeButton", true);
+    SetCommandEnabled("ListeButton", true);
+  }
+}
+
+void MainWindow::OnSelectWindowActivated() {
+  for (const char* name : {"ListeButton", "ChartButton", "CloseButton", "SpeichernButton"}) {
+    SetCommandEnabled(name, false);
+  }
+  SetSaveItemsEnabled(false);
+}
+
+void MainWindow::OnSelectWindowDeactivated() {
+  if (state_.runActive) return;
+  for (const char* name : {"ListeButton", "ChartButton", "CloseButton", "SpeichernButton"}) {
+    SetCommandEnabled(name, true);
+  }
+  SetSaveItemsEnabled(true);
+}
+
+}  // namespace dw

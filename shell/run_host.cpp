@@ -1,0 +1,70 @@
+#include "shell/run_host.h"
+
+#include <QCoreApplication>
+
+#include "dialogs/controls.h"
+#include "shell/list_window.h"
+#include "shell/main_window.h"
+#include "dialogs/select_window.h"
+
+namespace dw {
+
+void WindowRunHost::Yield() {
+  if (const auto& hook = main_.yieldHook()) hook();
+  if (throttle_.Due()) QCoreApplication::processEvents();
+}
+
+bool WindowRunHost::StopRequested() { return main_.state().stopRequested; }
+
+void WindowRunHost::SetProgress(int percent) { main_.statusPanel()->setFloodPercent(percent); }
+
+void WindowRunHost::ReportError(std::string_view procedure, int number, long statement,
+                                std::string_view text) {
+  main_.reporter().ReportError(procedure, number, statement, text);
+}
+
+std::string WindowRunHost::StartDirectory() { return main_.selectWindow()->startDirectory(); }
+
+void WindowRunHost::SetListCaption(const std::string& path) {
+  list_.setStartDirectory(path);
+  if (QMdiSubWindow* sub = main_.subWindowOf(&list_)) sub->setWindowTitle(list_.windowTitle());
+  main_.state().currentPath = path;
+}
+
+void WindowRunHost::SetProgressMode(bool on) {
+  Panel3D* panel = main_.statusPanel();
+  panel->setFloodPercent(0);
+  panel->setProgressMode(on);
+}
+
+void WindowRunHost::StoreLastPath(const std::string& path) {
+  main_.settings().WriteOrThrow(ini::kLastPath.section, ini::kLastPath.key, path);
+}
+
+void WindowRunHost::HideGrid() {
+  list_.gridView()->hide();
+  list_.repaint();
+}
+
+void WindowRunHost::SetTotalsLine(const std::string& totals) {
+  const QString text = QString::fromStdString(totals);
+  list_.controls().get<Frame3D>("FrameChart")->setText(text);
+  list_.controls().get<Frame3D>("FrameListe")->setText(text);
+}
+
+void WindowRunHost::ShowGridControls() { dw::ShowGridControls(list_); }
+
+bool WindowRunHost::ChartVisible() { return list_.chartFrameVisible(); }
+
+void WindowRunHost::DrawChart(ResultTable& table) {
+  (void)table;  // the chart renderer draws here
+}
+
+void ShowGridControls(ListWindow& list) {
+  list.gridView()->show();
+  list.controls().find("Frame1")->show();
+  list.controls().find("fctlSortOrder", 0)->show();
+  list.controls().find("fctlSortOrder", 1)->show();
+}
+
+}  // namespace dw
