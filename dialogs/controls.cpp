@@ -19,8 +19,9 @@ QColor ColorFromBgr(unsigned bgr) {
 }
 
 QFont DialogFont() {
-  // Liberation Sans has the widths of the classic sans fonts the windows
-  // were laid out for; DejaVu Sans is wider but nearly always there.
+  // Liberation Sans and Arimo have the widths of the classic sans fonts the
+  // windows were laid out for; DejaVu Sans is wider (a few captions then no
+  // longer fit) but nearly always there.
   static const QFont font = [] {
     const QStringList families = QFontDatabase::families();
     QFont f;

@@ -77,8 +77,8 @@ QAction* Controls::action(std::string_view name, int index) const {
   return a;
 }
 
-const ControlSpec* FindControlSpec(const WindowSpec& spec, std::string_view name, int index) {
-  for (const ControlSpec& c : spec.controls) {
+const ControlSpec* FindControlSpec(const WindowSpec& layout, std::string_view name, int index) {
+  for (const ControlSpec& c : layout.controls) {
     if (c.name == name && c.index == index) return &c;
   }
   return nullptr;

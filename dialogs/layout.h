@@ -127,8 +127,8 @@ class Controls {
   std::vector<Entry<QAction>> actions_;
 };
 
-// The row of spec for name/index, nullptr when there is none.
-const ControlSpec* FindControlSpec(const WindowSpec& spec, std::string_view name, int index = -1);
+// The table row for name/index, nullptr when there is none.
+const ControlSpec* FindControlSpec(const WindowSpec& layout, std::string_view name, int index = -1);
 
 // Creates every control of spec as a child of window (nesting by the parent
 // column), places it, applies design captions, colours, fonts, pictures,

@@ -143,28 +143,28 @@ constexpr ControlSpec kLanguage[] = {
 }  // namespace
 
 const WindowSpec& MainWindowLayout() {
-  static const WindowSpec spec{"frmMain", 8436, 6624, "", kMain};
-  return spec;
+  static const WindowSpec layout{"frmMain", 8436, 6624, "", kMain};
+  return layout;
 }
 const WindowSpec& ListWindowLayout() {
-  static const WindowSpec spec{"Form1", 4572, 4680, "", kList};
-  return spec;
+  static const WindowSpec layout{"Form1", 4572, 4680, "", kList};
+  return layout;
 }
 const WindowSpec& SelectWindowLayout() {
-  static const WindowSpec spec{"frmSelectPath", 2112, 3984, "", kSelect};
-  return spec;
+  static const WindowSpec layout{"frmSelectPath", 2112, 3984, "", kSelect};
+  return layout;
 }
 const WindowSpec& ScriptWindowLayout() {
-  static const WindowSpec spec{"frmScript", 5532, 4068, "Form4", kScript};
-  return spec;
+  static const WindowSpec layout{"frmScript", 5532, 4068, "Form4", kScript};
+  return layout;
 }
 const WindowSpec& AboutBoxLayout() {
-  static const WindowSpec spec{"Form2", 4848, 3696, "", kAbout};
-  return spec;
+  static const WindowSpec layout{"Form2", 4848, 3696, "", kAbout};
+  return layout;
 }
 const WindowSpec& LanguageDialogLayout() {
-  static const WindowSpec spec{"Form3", 2772, 1680, "Setup", kLanguage};
-  return spec;
+  static const WindowSpec layout{"Form3", 2772, 1680, "Setup", kLanguage};
+  return layout;
 }
 
 }  // namespace dw

@@ -113,14 +113,6 @@ void MainWindow::Resort(ListWindow& list) {
   });
 }
 
-void MainWindow::OnChartOptionClicked(ListWindow& list, int index) {
-  (void)list;
-  (void)index;
-  if (state_.suppressChartOptionClick) return;
-  state_.currentList = ActiveTag();
-  // ShowChart for slot CurrentList comes with the chart switching.
-}
-
 bool MainWindow::CloseListWindow(ListWindow* list) {
   if (list == nullptr || list->filling()) return false;
   QMdiSubWindow* sub = subWindowOf(list);

@@ -20,7 +20,10 @@
 #include "dialogs/layout.h"
 #include "dialogs/script_window.h"
 #include "dialogs/select_window.h"
+#include "engine/grid_ops.h"
 #include "engine/language.h"
+#include "engine/run.h"
+#include "shell/chart_switching.h"
 #include "shell/list_window.h"
 #include "tools/render_shell.h"
 #include "shell/prompt.h"
@@ -137,6 +140,48 @@ Shown MainWindowShown(dw::Language language, bool listWindowOnly) {
   return s;
 }
 
+// A list window in chart view over an analysis of `shares` (percent, largest
+// first), drawn and laid out as the Chart command does it.
+Shown Chart(dw::Language language, const std::vector<double>& shares, bool pie) {
+  const dw::NumberFormat numbers =
+      language == dw::Language::German ? dw::GermanNumbers() : dw::EnglishNumbers();
+  const char* names[] = {"video",     "music",    "photos",
+                         "projects",  "backup",   "mail",
+                         "downloads", "games",    "letters and invoices of the last ten years",
+                         "recipes",   "old disk", "misc"};
+  constexpr double kTotalMb = 48250.75;
+  auto list = std::make_unique<dw::ListWindow>(2);
+  dw::SetCaptionsChild(list->controls(), language, reporter);
+  list->setStartDirectory("/srv/media");
+  dw::GridStore& grid = list->grid();
+  dw::ClearGrid(grid, language);
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    const int row = grid.rowCount() - 1;
+    grid.insertRow(row, std::string("/srv/media/") + names[i % std::size(names)]);
+    grid.setText(row, 1, dw::FormatCount(static_cast<std::int64_t>(40 * (i + 1))));
+    grid.setText(row, 2, dw::FormatFixed2(kTotalMb * shares[i] / 100, numbers));
+    grid.setText(row, 3, dw::FormatFixed2(shares[i], numbers));
+  }
+  const QString totals = QString::fromStdString(
+      dw::TotalsLine(static_cast<std::int64_t>(kTotalMb * 1e6), 3120, language, numbers));
+  list->controls().get<dw::Frame3D>("FrameChart")->setText(totals);
+  list->controls().get<dw::Frame3D>("FrameListe")->setText(totals);
+  list->selectChartType(pie ? 2 : 1);
+  list->controls().find("FrameListe")->hide();
+  dw::ResultTable table;
+  dw::DrawListChart(*list, table, language, numbers, reporter);
+  dw::ShowChart(*list, reporter);
+  list->controls().find("FrameChart")->show();
+  list->controls().find("FrameOptionChart")->show();
+  std::vector<QWidget*> all = All(dw::ListWindowLayout(), list->controls());
+  return {std::move(list), std::move(all)};
+}
+
+const std::vector<double> kOneDirectory = {100};
+const std::vector<double> kThreeDirectories = {61.25, 27.5, 11.25};
+const std::vector<double> kTwelveDirectories = {31.4, 18.2, 12.05, 9.6, 7.3, 6.1,
+                                                4.75, 3.0,  2.6,   2.2, 1.6, 1.2};
+
 std::vector<Entry> Entries() {
   return {
       {"frmSelectPath", Select},
@@ -145,6 +190,12 @@ std::vector<Entry> Entries() {
       {"Form3", LanguageChoice},
       {"frmMain", [](dw::Language l) { return MainWindowShown(l, false); }},
       {"Form1", [](dw::Language l) { return MainWindowShown(l, true); }},
+      {"Form1-pie-1", [](dw::Language l) { return Chart(l, kOneDirectory, true); }},
+      {"Form1-bar-1", [](dw::Language l) { return Chart(l, kOneDirectory, false); }},
+      {"Form1-pie-3", [](dw::Language l) { return Chart(l, kThreeDirectories, true); }},
+      {"Form1-bar-3", [](dw::Language l) { return Chart(l, kThreeDirectories, false); }},
+      {"Form1-pie-12", [](dw::Language l) { return Chart(l, kTwelveDirectories, true); }},
+      {"Form1-bar-12", [](dw::Language l) { return Chart(l, kTwelveDirectories, false); }},
       {"layout-frmMain", MainLayout},
       {"layout-Form1-chart", [](dw::Language l) { return ListLayout(l, false); }},
       {"layout-Form1-list", [](dw::Language l) { return ListLayout(l, true); }},
