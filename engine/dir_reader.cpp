@@ -139,23 +139,31 @@ int DirReader::Next(DirEntry& entry) {
 }
 
 bool DirReader::IsSystemDirectory(int fd) {
-  struct statfs fs;
-  if (::fstatfs(fd, &fs) != 0) return false;
-  const auto type = static_cast<std::uint32_t>(fs.f_type);
-  if (type == kTmpfsMagic) return IsDevtmpfs(fd);
-  return std::find(std::begin(kSystemMagics), std::end(kSystemMagics), type) !=
-         std::end(kSystemMagics);
-}
-
-bool DirReader::IsDevtmpfs(int fd) {
-  if (!devtmpfsKnown_) {
-    devtmpfs_ = DevtmpfsDevices();
-    devtmpfsKnown_ = true;
-  }
-  if (devtmpfs_.empty()) return false;
+  // statfs on some file systems sums per-CPU counters under a lock, which
+  // costs more than the rest of a small directory; fstat is cheap, and one
+  // answer per device serves every directory on that file system.
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
-  return std::find(devtmpfs_.begin(), devtmpfs_.end(), st.st_dev) != devtmpfs_.end();
+  for (const auto& [device, system] : systemByDevice_) {
+    if (device == st.st_dev) return system;
+  }
+  bool system = false;
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) == 0) {
+    const auto type = static_cast<std::uint32_t>(fs.f_type);
+    if (type == kTmpfsMagic) {
+      if (!devtmpfsKnown_) {
+        devtmpfs_ = DevtmpfsDevices();
+        devtmpfsKnown_ = true;
+      }
+      system = std::find(devtmpfs_.begin(), devtmpfs_.end(), st.st_dev) != devtmpfs_.end();
+    } else {
+      system = std::find(std::begin(kSystemMagics), std::end(kSystemMagics), type) !=
+               std::end(kSystemMagics);
+    }
+  }
+  systemByDevice_.emplace_back(st.st_dev, system);
+  return system;
 }
 
 }  // namespace dw

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dw {
@@ -44,8 +45,6 @@ class DirReader {
   virtual bool IsSystemDirectory(int fd);
 
  private:
-  bool IsDevtmpfs(int fd);
-
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
   std::size_t filled_ = 0;
@@ -54,6 +53,8 @@ class DirReader {
   // Devices of the devtmpfs mounts (same statfs type as tmpfs), read once.
   bool devtmpfsKnown_ = false;
   std::vector<dev_t> devtmpfs_;
+  // The answer of IsSystemDirectory for each device met so far.
+  std::vector<std::pair<dev_t, bool>> systemByDevice_;
 };
 
 }  // namespace dw

@@ -31,7 +31,12 @@ ListWindow::ListWindow(int slot, QWidget* parent) : QWidget(parent), slot_(slot)
   gridView_ = controls_.get<QTableView>("Grid1");
   model_ = new GridModel(grid_, this);
   gridView_->setModel(model_);
+  gridView_->setItemDelegate(new GridDelegate(gridView_));
   gridView_->verticalHeader()->hide();
+  // One line of text per row, as a grid shows it.
+  const int rowHeight = gridView_->fontMetrics().height() + 4;
+  gridView_->verticalHeader()->setMinimumSectionSize(rowHeight);
+  gridView_->verticalHeader()->setDefaultSectionSize(rowHeight);
   gridView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   gridView_->horizontalHeader()->setStretchLastSection(false);
   gridView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -120,16 +125,23 @@ bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 FixedSubWindow::FixedSubWindow(QWidget* content, QWidget* parent) : QMdiSubWindow(parent) {
+  const QSize contentSize = content->size();
   setWidget(content);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowIcon(content->windowIcon());
-  setOption(QMdiSubWindow::RubberBandResize, false);
   if (QVariant tag = content->property(kTagProperty); tag.isValid()) {
     setProperty(kTagProperty, tag);
   }
-  adjustSize();
-  setFixedSize(sizeHint());
+  // The content keeps the client area its layout table gave it.
+  content->setFixedSize(contentSize);
+}
+
+void FixedSubWindow::FitFrame() {
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  resize(sizeHint());
+  setFixedSize(size());
 }
 
 void FixedSubWindow::closeEvent(QCloseEvent* event) {

@@ -52,6 +52,7 @@ int MainWindow::IniNewChild() {
     mdi_->addSubWindow(sub);
     state_.listWindows.Set(n, window);
     sub->show();
+    sub->FitFrame();
     mdi_->setActiveSubWindow(sub);
     return n;
   } catch (const std::bad_alloc&) {
@@ -82,7 +83,8 @@ void MainWindow::RunInto(int slot) {
   list->setFilling(true);
   WindowRunHost host(*this, *list);
   try {
-    Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language, numbers_});
+    lastTotals_ =
+        Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language, numbers_});
   } catch (...) {
     if (!alive.isNull()) list->setFilling(false);
     throw;
@@ -109,14 +111,6 @@ void MainWindow::Resort(ListWindow& list) {
       ShowGridControls(list);
     }
   });
-}
-
-void MainWindow::OnChartOptionClicked(ListWindow& list, int index) {
-  (void)list;
-  (void)index;
-  if (state_.suppressChartOptionClick) return;
-  state_.currentList = ActiveTag();
-  // ShowChart for slot CurrentList comes with the chart switching.
 }
 
 bool MainWindow::CloseListWindow(ListWindow* list) {

@@ -84,6 +84,7 @@ void MainWindow::LoadSelectWindow() {
   selectSub_ = new FixedSubWindow(select_);
   mdi_->addSubWindow(selectSub_);
   selectSub_->show();
+  selectSub_->FitFrame();
   connect(select_, &SelectWindow::dirListHovered, this,
           [this] { if (texts_) ShowHelp(texts_->selectHelp); });
 }

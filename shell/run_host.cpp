@@ -56,10 +56,6 @@ void WindowRunHost::ShowGridControls() { dw::ShowGridControls(list_); }
 
 bool WindowRunHost::ChartVisible() { return list_.chartFrameVisible(); }
 
-void WindowRunHost::DrawChart(ResultTable& table) {
-  (void)table;  // the chart renderer draws here
-}
-
 void ShowGridControls(ListWindow& list) {
   list.gridView()->show();
   list.controls().find("Frame1")->show();

@@ -31,8 +31,13 @@ TEST(ListWindow, ANewWindowShowsAnEmptyListFrameWithTheStoredWidths) {
   for (int c = 0; c < 4; ++c) EXPECT_EQ(header->sectionSize(c), Twips(twips[c])) << c;
   EXPECT_EQ(list->sortOptions().field, sort::kPercent);
   EXPECT_EQ(list->sortOptions().order, sort::kDescending);
-  // No close box, no resizing by the frame.
+  // The design's client area, in a child window that fits it; no close box,
+  // no resizing by the frame.
   QMdiSubWindow* sub = h.window->subWindowOf(list);
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(list->size(), QSize(Twips(4572), Twips(4680)));
+  EXPECT_GE(sub->width(), list->width());
+  EXPECT_GE(sub->height(), list->height());
   EXPECT_FALSE(sub->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_EQ(sub->minimumSize(), sub->maximumSize());
   sub->close();

@@ -2,6 +2,7 @@
 // resource check, re-entrancy and closing during a run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiSubWindow>
 
 #include "dialogs/controls.h"
@@ -77,6 +78,22 @@ TEST_F(MainWindowRun, StartWithTheSelectionWindowActiveOpensANewWindowEachTime) 
   EXPECT_EQ(h.window->state().currentList, 4);
   EXPECT_EQ(h.Setting("LetzterPfad", "Pfad"), root.string());
   EXPECT_TRUE(h.prompt.shown.empty());
+}
+
+TEST_F(MainWindowRun, StartFromTheKeyboardKeepsTheNewWindowActive) {
+  // Disabling the focused Start button must not hand the focus, and with it
+  // the activation, back to the selection window.
+  h.window->activateWindow();
+  QApplication::setActiveWindow(h.window.get());
+  h.ActivateSelectWindow();
+  h.Button("StartButton")->setFocus();
+  QWidget* focusDuringRun = nullptr;
+  h.window->setYieldHook([&] { focusDuringRun = QApplication::focusWidget(); });
+  h.Click("StartButton");
+  EXPECT_EQ(focusDuringRun, h.Button("StopButton"));
+  EXPECT_EQ(h.window->ActiveTag(), 3);
+  EXPECT_EQ(QApplication::focusWidget(), h.Button("StartButton"));
+  EXPECT_TRUE(h.Button("CloseButton")->isEnabled());
 }
 
 TEST_F(MainWindowRun, StartWithAListWindowActiveAnalysesIntoIt) {

@@ -1,0 +1,91 @@
+// Runs the program's scan and run code over one directory without a window
+// and prints the list as a list window holds it afterwards, for measuring and
+// for checking totals against other tools.
+//
+//   dirweigh-scan [--lang D|E] DIR
+//
+// Output: one line per row (path, files, megabytes, percent, tab-separated,
+// in the user's number conventions), the totals line, then
+// "files=N bytes=N" with the exact totals. Failures go to stderr.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "engine/run.h"
+#include "view/system_locale.h"
+
+namespace {
+
+// Does nothing but count what the scan asks of a window.
+class CountingHost : public dw::RunHost {
+ public:
+  explicit CountingHost(std::string start) : start_(std::move(start)) {}
+  long yields = 0;
+  long reports = 0;
+  std::string totals;
+
+  void ReportError(std::string_view procedure, int number, long statement,
+                   std::string_view text) override {
+    ++reports;
+    std::cerr << procedure << ": error " << number << " (" << text << ") in statement " << statement
+              << "\n";
+  }
+  void Yield() override { ++yields; }
+  bool StopRequested() override { return false; }
+  void SetProgress(int) override {}
+  std::string StartDirectory() override { return start_; }
+  void SetListCaption(const std::string&) override {}
+  void SetProgressMode(bool) override {}
+  void StoreLastPath(const std::string&) override {}
+  void HideGrid() override {}
+  void SetTotalsLine(const std::string& line) override { totals = line; }
+  void ShowGridControls() override {}
+  bool ChartVisible() override { return false; }
+  void DrawChart(dw::ResultTable&) override {}
+
+ private:
+  std::string start_;
+};
+
+int Usage() {
+  std::cerr << "usage: dirweigh-scan [--lang D|E] DIR\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  dw::Language language = dw::Language::English;
+  std::string dir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--lang" && i + 1 < argc) {
+      language = dw::LanguageFromCode(argv[++i]);
+    } else if (arg.rfind("--", 0) == 0 || !dir.empty()) {
+      return Usage();
+    } else {
+      dir = arg;
+    }
+  }
+  if (dir.empty()) return Usage();
+
+  dw::GridStore grid;
+  dw::ResultTable table;
+  CountingHost host(dir);
+  const dw::ScanTotals totals = dw::Run(
+      host, dw::RunTarget{grid, dw::SortOptions{}, table, language, dw::SystemNumberFormat()});
+
+  std::string out;
+  for (int r = 1; r <= grid.rowCount() - 2; ++r) {
+    for (int c = 0; c < dw::GridStore::kColumns; ++c) {
+      out += grid.text(r, c);
+      out += c + 1 < dw::GridStore::kColumns ? '\t' : '\n';
+    }
+  }
+  out += host.totals + "\n";
+  out += "files=" + std::to_string(totals.totalFiles) +
+         " bytes=" + std::to_string(totals.totalBytes) + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
