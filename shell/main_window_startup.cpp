@@ -85,6 +85,7 @@ void MainWindow::LoadSelectWindow() {
   mdi_->addSubWindow(selectSub_);
   selectSub_->show();
   selectSub_->FitFrame();
+  SyncAccessibleNames(SelectWindowLayout(), select_->controls());
   connect(select_, &SelectWindow::dirListHovered, this,
           [this] { if (texts_) ShowHelp(texts_->selectHelp); });
 }
