@@ -5,6 +5,7 @@
 
 #include "dialogs/captions.h"
 #include "engine/run.h"
+#include "shell/accessibility.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "shell/run_host.h"
@@ -39,6 +40,7 @@ int MainWindow::IniNewChild() {
     state_.suppressChartOptionClick = false;
     statement = 6070;
     SetCaptionsChild(list->controls(), state_.language, *reporter_);
+    SyncAccessibleNames(ListWindowLayout(), list->controls());
     list->setWindowTitle(QString());
 
     ListWindow* window = list.get();

@@ -55,8 +55,16 @@ MainWindow::LoadResult MainWindow::Load() {
     ApplyCaptions();
     PlaceSelectWindow();
 
+    // Drive and directory of the last path in one step; a drive that is not
+    // ready fails where the drive is made current, anything else where the
+    // directory is.
     statement = 10010;
-    select_->setStartDirectory(state_.lastPath);
+    try {
+      select_->setStartDirectory(state_.lastPath);
+    } catch (const Failure& f) {
+      if (f.number() != err::kDeviceUnavailable) statement = 10020;
+      throw;
+    }
   });
   return result;
 }
@@ -85,6 +93,7 @@ void MainWindow::LoadSelectWindow() {
   mdi_->addSubWindow(selectSub_);
   selectSub_->show();
   selectSub_->FitFrame();
+  SyncAccessibleNames(SelectWindowLayout(), select_->controls());
   connect(select_, &SelectWindow::dirListHovered, this,
           [this] { if (texts_) ShowHelp(texts_->selectHelp); });
 }

@@ -137,6 +137,8 @@ TEST(ListWindow, GermanWindowsGetGermanTexts) {
   h.window->setListWindowFactory(nullptr);
   EXPECT_EQ(list->controls().get<QAbstractButton>("fctlSortOrder", 0)->text(), "aufsteigend");
   EXPECT_EQ(list->controls().get<QAbstractButton>("OptionChart", 0)->text(), "Balken");
+  EXPECT_EQ(list->controls().find("fctlSortField", 1)->accessibleName(), "#Dateien");
+  EXPECT_EQ(list->controls().find("Frame1")->accessibleName(), "Sortierung nach");
 }
 
 }  // namespace

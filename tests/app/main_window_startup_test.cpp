@@ -109,6 +109,21 @@ TEST(MainWindowStartup, ALanguageThatCannotBeStoredStillStartsTheProgram) {
   EXPECT_EQ(h.prompt.shown[0].text.rfind("Modul ", 0), 0u) << h.prompt.shown[0].text;
 }
 
+TEST(MainWindowStartup, AStoredPathThatIsGoneIsReportedAndTheProgramStarts) {
+  MainWindowHarness h("[Setup]\nSprache=E\n[LetzterPfad]\nPfad=/nonexistent/gone\n");
+  ASSERT_TRUE(h.Start());
+  ASSERT_EQ(h.prompt.shown.size(), 1u);
+  EXPECT_EQ(h.prompt.shown[0].text.rfind(
+                "Modul Form_Load\nErrornumber 76: Path not found\nIn Statement 10020\n", 0),
+            0u)
+      << h.prompt.shown[0].text;
+  EXPECT_TRUE(h.prompt.shown[0].stopIcon);
+  EXPECT_NE(h.window->listWindow(2), nullptr);
+  EXPECT_EQ(h.window->selectWindow()->startDirectory(), HomeDirectory());
+  EXPECT_EQ(h.window->windowTitle().toStdString(),
+            "Compute used Diskspace in Directory, Version 2.0a");
+}
+
 // The selection window's docked place: top right of the client area.
 QPoint DockedPlace(const MainWindow& w) {
   return {w.width() - w.selectSubWindow()->width() - Twips(200), 0};
