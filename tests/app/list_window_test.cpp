@@ -91,8 +91,8 @@ TEST(ListWindow, TheCloseCommandLeavesTheSelectionWindowOpen) {
 struct OpenFailure {
   const char* name;
   std::function<void()> fail;
-  int result;            // slot returned after the failed opening of slot 3
-  const char* message;   // message box text, "" for the error report
+  int result;           // slot returned after the failed opening of slot 3
+  const char* message;  // message box text, "" for the error report
 };
 
 TEST(ListWindow, AFailedOpeningIsReported) {
