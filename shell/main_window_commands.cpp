@@ -69,15 +69,6 @@ void MainWindow::CloseCommand() {
   if (ListWindow* list = activeListWindow()) CloseListWindow(list);
 }
 
-void MainWindow::ScriptCommand() {
-  if (ListWindow* list = activeListWindow()) {
-    state_.currentPath = list->startDirectory();
-  } else if (QMdiSubWindow* sub = mdi_->currentSubWindow()) {
-    state_.currentPath = sub->windowTitle().toStdString();
-  }
-  // The script window is shown here once it exists.
-}
-
 void MainWindow::AboutCommand() {
   AboutBox box(state_.language, this);
   box.exec();

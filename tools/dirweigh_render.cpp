@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "shell/list_window.h"
 #include "tools/render_shell.h"
 #include "shell/prompt.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ struct Shown {
   std::unique_ptr<QWidget> window;
   std::vector<QWidget*> captioned;  // the widgets whose captions are checked
   QWidget* picture = nullptr;       // what is saved; nullptr: the window
+  std::optional<QPixmap> taken{};   // a picture taken while the window was busy
 };
 
 struct Entry {
@@ -81,11 +84,74 @@ Shown Select(dw::Language language) {
   return {std::move(window), std::move(all)};
 }
 
+// A script run with nothing behind it: each analysis only calls the hook.
+class PictureRunHost : public dw::ScriptRunHost {
+ public:
+  std::function<void()> onAnalysis;
+  bool RunActive() const override { return false; }
+  void BeginRun() override {}
+  void SetStartDirectory(const std::string&) override {}
+  void AnalyseInNewWindow() override {
+    if (onAnalysis) onAnalysis();
+  }
+  bool StopRequested() const override { return false; }
+  bool CheckFreeResources() override { return false; }
+  void EndRun() override {}
+  void RequestStop() override {}
+};
+
+// The script window over a settings file holding `places`, with /usr as the
+// chosen directory; `host` may be nullptr.
+std::unique_ptr<dw::ScriptWindow> ScriptWindowWith(dw::Language language,
+                                                   const std::vector<std::string>& places,
+                                                   std::unique_ptr<PictureRunHost> host) {
+  static QTemporaryDir folder;
+  static dw::ProfileFile settings(folder.filePath("Dirweigh.ini").toStdString());
+  for (int place = 0; place < dw::ini::kScriptPlaces; ++place) {
+    const auto i = static_cast<std::size_t>(place);
+    settings.WritePrivateProfileString(dw::ini::kScriptSection, dw::ini::ScriptKey(place),
+                                       i < places.size() ? places[i] : "");
+  }
+  if (host == nullptr) host = std::make_unique<PictureRunHost>();
+  auto window = std::make_unique<dw::ScriptWindow>(
+      dw::ScriptServices{prompt, reporter, settings, [language] { return language; }},
+      std::move(host));
+  window->Load(nullptr, "/usr", "/usr");
+  window->setHelpTexts(dw::SetCaptionsScript(window->controls(), language, reporter));
+  return window;
+}
+
 Shown Script(dw::Language language) {
-  auto window = std::make_unique<dw::ScriptWindow>();
-  dw::SetCaptionsScript(window->controls(), language, reporter);
+  auto window = ScriptWindowWith(language, {}, nullptr);
   std::vector<QWidget*> all = All(dw::ScriptWindowLayout(), window->controls());
-  return {std::move(window), std::move(all)};
+  return {std::move(window), std::move(all), nullptr, {}};
+}
+
+const std::vector<std::string> kThreeEntries = {"/var", "/usr/share", "/etc"};
+
+Shown ScriptWithEntries(dw::Language language) {
+  auto window = ScriptWindowWith(language, kThreeEntries, nullptr);
+  std::vector<QWidget*> all = All(dw::ScriptWindowLayout(), window->controls());
+  return {std::move(window), std::move(all), nullptr, {}};
+}
+
+// The window as it looks while the second of the three entries is analysed.
+Shown ScriptRunning(dw::Language language) {
+  auto host = std::make_unique<PictureRunHost>();
+  PictureRunHost* hook = host.get();
+  auto window = ScriptWindowWith(language, kThreeEntries, std::move(host));
+  Shown s{nullptr, All(dw::ScriptWindowLayout(), window->controls()), nullptr, {}};
+  int analyses = 0;
+  dw::ScriptWindow* w = window.get();
+  hook->onAnalysis = [&] {
+    if (++analyses != 2) return;
+    w->show();
+    QApplication::processEvents();
+    s.taken = w->grab();
+  };
+  window->RunScript();
+  s.window = std::move(window);
+  return s;
 }
 
 Shown About(dw::Language language) {
@@ -186,6 +252,8 @@ std::vector<Entry> Entries() {
   return {
       {"frmSelectPath", Select},
       {"frmScript", Script},
+      {"frmScript-entries", ScriptWithEntries},
+      {"frmScript-running", ScriptRunning},
       {"Form2", About},
       {"Form3", LanguageChoice},
       {"frmMain", [](dw::Language l) { return MainWindowShown(l, false); }},
@@ -225,7 +293,7 @@ int main(int argc, char** argv) {
       const QString file =
           out.filePath(QStringLiteral("%1-%2.png").arg(e.name, dw::LanguageCode(language)));
       QWidget* picture = s.picture != nullptr ? s.picture : s.window.get();
-      if (!picture->grab().save(file)) {
+      if (!(s.taken ? *s.taken : picture->grab()).save(file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         return 2;
       }
