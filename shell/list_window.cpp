@@ -68,8 +68,12 @@ void ListWindow::setStartDirectory(const std::string& path) {
   setWindowTitle(QString::fromStdString(path));
 }
 
-bool ListWindow::listFrameVisible() const { return !controls_.find("FrameListe")->isHidden(); }
-bool ListWindow::chartFrameVisible() const { return !controls_.find("FrameChart")->isHidden(); }
+bool ListWindow::listFrameVisible() const {
+  return !controls_.find("FrameListe")->isHidden();
+}
+bool ListWindow::chartFrameVisible() const {
+  return !controls_.find("FrameChart")->isHidden();
+}
 
 SortOptions ListWindow::sortOptions() const {
   SortOptions options;
@@ -83,9 +87,12 @@ SortOptions ListWindow::sortOptions() const {
 
 int ListWindow::selectedChartType() const {
   switch (chartType_->checkedId()) {
-    case 0: return 1;
-    case 1: return 2;
-    default: return 0;
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -110,9 +117,8 @@ ColumnWidths ListWindow::columnWidths() const {
   for (int c = 0; c < GridStore::kColumns; ++c) {
     const auto i = static_cast<std::size_t>(c);
     const int pixels = header->sectionSize(c);
-    twips[i] = pixels == appliedPixels_[i]
-                   ? appliedTwips_[i]
-                   : static_cast<int>(std::lround(pixels * twipsPerPixel));
+    twips[i] = pixels == appliedPixels_[i] ? appliedTwips_[i]
+                                           : static_cast<int>(std::lround(pixels * twipsPerPixel));
   }
   return twips;
 }

@@ -44,11 +44,13 @@ int MainWindow::IniNewChild() {
     list->setWindowTitle(QString());
 
     ListWindow* window = list.get();
-    connect(window, &ListWindow::sortOptionClicked, this, [this, window] { OnSortOptionClicked(*window); });
+    connect(window, &ListWindow::sortOptionClicked, this,
+            [this, window] { OnSortOptionClicked(*window); });
     connect(window, &ListWindow::chartOptionClicked, this,
             [this, window](int index) { OnChartOptionClicked(*window, index); });
-    connect(window, &ListWindow::framesHovered, this,
-            [this] { if (texts_) ShowHelp(texts_->listHelp); });
+    connect(window, &ListWindow::framesHovered, this, [this] {
+      if (texts_) ShowHelp(texts_->listHelp);
+    });
     statement = 6040;
     auto* sub = new FixedSubWindow(list.release());
     mdi_->addSubWindow(sub);

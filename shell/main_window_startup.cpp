@@ -5,11 +5,9 @@
 #include <QScreen>
 
 #include "dialogs/captions.h"
-#include "dialogs/select_window.h"
-#include "dialogs/language_dialog.h"
 #include "dialogs/controls.h"
-
-
+#include "dialogs/language_dialog.h"
+#include "dialogs/select_window.h"
 #include "shell/accessibility.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
@@ -94,8 +92,9 @@ void MainWindow::LoadSelectWindow() {
   selectSub_->show();
   selectSub_->FitFrame();
   SyncAccessibleNames(SelectWindowLayout(), select_->controls());
-  connect(select_, &SelectWindow::dirListHovered, this,
-          [this] { if (texts_) ShowHelp(texts_->selectHelp); });
+  connect(select_, &SelectWindow::dirListHovered, this, [this] {
+    if (texts_) ShowHelp(texts_->selectHelp);
+  });
 }
 
 void MainWindow::ApplyCaptions() {

@@ -90,27 +90,37 @@ TEST(ListWindow, TheCloseCommandLeavesTheSelectionWindowOpen) {
 
 struct OpenFailure {
   const char* name;
-  std::function<void()> fail;
-  int result;            // slot returned after the failed opening of slot 3
-  const char* message;   // message box text, "" for the error report
+  std::function<void(MainWindow&)> prepare;
+  int result;           // slot returned by the failed opening
+  const char* message;  // start of the message box text
 };
+
+void FailWith(MainWindow& w, std::function<void()> fail) {
+  w.setListWindowFactory([fail](int) -> ListWindow* {
+    fail();
+    return nullptr;
+  });
+}
 
 TEST(ListWindow, AFailedOpeningIsReported) {
   const OpenFailure cases[] = {
-      {"out of memory", [] { throw std::bad_alloc(); }, 2, "i told you so, now: OUT OF MEMORY"},
-      {"out of memory as error 7", [] { throw Failure(err::kOutOfMemory); }, 2,
+      {"out of memory", [](MainWindow& w) { FailWith(w, [] { throw std::bad_alloc(); }); }, 2,
        "i told you so, now: OUT OF MEMORY"},
-      {"any other failure", [] { throw Failure(err::kPathFileAccess); }, 0,
+      {"out of memory as error 7",
+       [](MainWindow& w) { FailWith(w, [] { throw Failure(err::kOutOfMemory); }); }, 2,
+       "i told you so, now: OUT OF MEMORY"},
+      {"any other failure",
+       [](MainWindow& w) { FailWith(w, [] { throw Failure(err::kPathFileAccess); }); }, 0,
        "Modul IniNewChild\nErrornumber 75: Path/File access error\nIn Statement 6030"},
+      {"no 16-bit slot left",
+       [](MainWindow& w) { w.state().listWindows.Grow(ListWindowTable::kLastSlot); }, 0,
+       "Modul IniNewChild\nErrornumber 6: Overflow\nIn Statement 6010"},
   };
   for (const OpenFailure& c : cases) {
     SCOPED_TRACE(c.name);
     MainWindowHarness h;
     ASSERT_TRUE(h.Start());
-    h.window->setListWindowFactory([&](int) -> ListWindow* {
-      c.fail();
-      return nullptr;
-    });
+    c.prepare(*h.window);
     EXPECT_EQ(h.window->IniNewChild(), c.result);
     ASSERT_EQ(h.prompt.shown.size(), 1u);
     EXPECT_EQ(h.prompt.shown[0].text.rfind(c.message, 0), 0u) << h.prompt.shown[0].text;

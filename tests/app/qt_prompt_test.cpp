@@ -1,5 +1,7 @@
 // The message boxes and the save dialog shown with Qt, answered from the
 // event loop of the box itself.
+#include "shell/qt_prompt.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,7 +12,6 @@
 #include <QTimer>
 #include <functional>
 
-#include "shell/qt_prompt.h"
 #include "tests/support/file_fixtures.h"
 
 namespace dw::testing {
@@ -43,7 +44,10 @@ TEST(QtPrompt, MessageBoxesAnswerWithTheButtonPressed) {
       {"Cancel", Buttons::OkCancel, SB::Cancel, Answer::Cancel, {SB::Ok, SB::Cancel}},
       {"Cancel by Escape", Buttons::OkCancel, SB::NoButton, Answer::Cancel, {SB::Ok, SB::Cancel}},
       {"Retry", Buttons::RetryCancel, SB::Retry, Answer::Retry, {SB::Retry, SB::Cancel}},
-      {"Cancel of Retry/Cancel", Buttons::RetryCancel, SB::Cancel, Answer::Cancel,
+      {"Cancel of Retry/Cancel",
+       Buttons::RetryCancel,
+       SB::Cancel,
+       Answer::Cancel,
        {SB::Retry, SB::Cancel}},
   };
   for (const BoxCase& c : cases) {
@@ -108,8 +112,8 @@ TEST(QtPrompt, TheSaveDialogIsQtsOwnAndGivesTheChosenFile) {
     static_cast<QDialog*>(dialog)->accept();
   });
   QtPrompt prompt;
-  const std::optional<std::string> file = prompt.SaveFile(
-      {"Save display in file", dir.path().string(), "Text-Dateien (*.txt)", "txt"});
+  const std::optional<std::string> file =
+      prompt.SaveFile({"Save display in file", dir.path().string(), "Text-Dateien (*.txt)", "txt"});
   EXPECT_EQ(title, "Save display in file");
   EXPECT_EQ(start.toStdString(), dir.path().string());
   EXPECT_EQ(filters, QStringList{"Text-Dateien (*.txt)"});
