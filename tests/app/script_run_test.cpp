@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // Fails the listing of one path with an unexpected error; the rest is the
 // real file system.
-class FailingOnePath : public DirectorySource {
+class FailingOnePath : public FolderSource {
  public:
   explicit FailingOnePath(std::string path) : path_(std::move(path)) {}
   std::vector<std::string> Subdirectories(const std::string& path) override {
