@@ -280,3 +280,27 @@ TEST_F(MainWindowRun, SaveWritesTheActiveListAndLaterSavesAppend) {
 
 }  // namespace
 }  // namespace dw::testing
+
+namespace dw::testing {
+namespace {
+
+TEST_F(MainWindowRun, ARunFromAFocusedGridKeepsItsWindowActive) {
+  // Hiding the focused grid while the window fills must not hand the focus,
+  // and with it the activation, to the selection window: the next Start
+  // would then open a new window instead of analysing into this one.
+  h.window->activateWindow();
+  QApplication::setActiveWindow(h.window.get());
+  ListWindow* first = h.window->listWindow(2);
+  h.Activate(first);
+  h.Click("StartButton");
+  first->gridView()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), first->gridView());
+  h.Click("StartButton");
+  EXPECT_EQ(h.window->ActiveTag(), 2);
+  EXPECT_TRUE(h.Button("CloseButton")->isEnabled());
+  h.Click("StartButton");
+  EXPECT_EQ(h.window->state().listWindows.upperBound(), 2);
+}
+
+}  // namespace
+}  // namespace dw::testing
