@@ -1,6 +1,7 @@
 // The desktop program.
 #include <QApplication>
 
+#include "shell/application.h"
 #include "shell/main_window.h"
 #include "shell/qt_prompt.h"
 #include "shell/settings.h"
@@ -8,9 +9,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("dirweigh");
-  QApplication::setApplicationDisplayName("Dirweigh");
-  QApplication::setDesktopFileName("dirweigh");
+  dw::NameApplication();
 
   dw::ProfileFile settings(dw::DefaultSettingsPath());
   dw::QtPrompt prompt;

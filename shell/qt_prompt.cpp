@@ -1,10 +1,11 @@
 #include "shell/qt_prompt.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "shell/application.h"
 
 namespace dw {
 
@@ -13,8 +14,7 @@ Answer QtPrompt::Message(const std::string& text, const std::string& title, Butt
   QMessageBox box(parent_.data());
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(text));
-  box.setWindowTitle(title.empty() ? QApplication::applicationDisplayName()
-                                   : QString::fromStdString(title));
+  box.setWindowTitle(QString::fromStdString(title.empty() ? kProgramName : title));
   box.setIcon(stopIcon ? QMessageBox::Critical : QMessageBox::NoIcon);
   QAbstractButton* first = nullptr;
   QAbstractButton* cancel = nullptr;

@@ -16,7 +16,7 @@ class QtPrompt : public Prompt {
 
   // Plain text (a name with "<" is never read as markup); the first button
   // is the default, Escape answers Cancel where there is one. An empty
-  // title shows the application's name.
+  // title shows the program's name.
   Answer Message(const std::string& text, const std::string& title, Buttons buttons,
                  bool stopIcon) override;
   // Qt's own (non-native) save dialog; it asks before overwriting a file.

@@ -35,7 +35,6 @@ struct BoxCase {
 };
 
 TEST(QtPrompt, MessageBoxesAnswerWithTheButtonPressed) {
-  QApplication::setApplicationDisplayName("Dirweigh");
   using SB = QMessageBox::StandardButton;
   const BoxCase cases[] = {
       {"OK", Buttons::Ok, SB::Ok, Answer::Ok, {SB::Ok}},
@@ -74,7 +73,6 @@ TEST(QtPrompt, MessageBoxesAnswerWithTheButtonPressed) {
 }
 
 TEST(QtPrompt, TheTextIsPlainAndAnEmptyTitleIsTheProgramsName) {
-  QApplication::setApplicationDisplayName("Dirweigh");
   QString text, title;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   Qt::TextFormat format = Qt::AutoText;

@@ -1,0 +1,15 @@
+// The program's names for the window system and the desktop.
+#pragma once
+
+namespace dw {
+
+// The title of a message box that brings no title of its own.
+inline constexpr char kProgramName[] = "Dirweigh";
+
+// Names the running application: window class, desktop entry, the fallback
+// title of message boxes. It sets no display name, because Qt appends a
+// display name to every window title on X11, and the captions must read
+// exactly as the windows set them.
+void NameApplication();
+
+}  // namespace dw
