@@ -5,9 +5,11 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <algorithm>
 #include <cmath>
 
 #include "dialogs/pictures.h"
+#include "shell/tab_chain.h"
 
 namespace dw {
 
@@ -41,6 +43,8 @@ ListWindow::ListWindow(int slot, QWidget* parent) : QWidget(parent), slot_(slot)
   gridView_->horizontalHeader()->setStretchLastSection(false);
   gridView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gridView_->setWordWrap(false);
+  // Arrow keys move between cells; Tab goes on to the sort options.
+  gridView_->setTabKeyNavigation(false);
 
   sortField_ = GroupOf(controls_, "fctlSortField", 4, this);
   sortOrder_ = GroupOf(controls_, "fctlSortOrder", 2, this);
@@ -123,6 +127,17 @@ ColumnWidths ListWindow::columnWidths() const {
   return twips;
 }
 
+void ListWindow::WidenNumberColumns() {
+  // Stored widths come from another font or screen and may cut a count to
+  // "11…"; a number that cannot be read is worth a wider column.
+  QHeaderView* header = gridView_->horizontalHeader();
+  const QAbstractItemView* view = gridView_;
+  for (int c = 1; c < GridStore::kColumns; ++c) {
+    const int needed = std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c));
+    if (header->sectionSize(c) < needed) header->resizeSection(c, needed);
+  }
+}
+
 bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
     emit framesHovered();
@@ -156,6 +171,14 @@ void FixedSubWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   QMdiSubWindow::closeEvent(event);
+}
+
+bool FixedSubWindow::focusNextPrevChild(bool next) {
+  if (tabOut_ && TabLeaves(this, next)) {
+    tabOut_(next);
+    return true;
+  }
+  return QMdiSubWindow::focusNextPrevChild(next);
 }
 
 int TagOf(const QMdiSubWindow* sub) {

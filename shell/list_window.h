@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "dialogs/layout.h"
@@ -53,6 +54,9 @@ class ListWindow : public QWidget {
   // The grid's widths in twips. A column the user left alone gives back the
   // exact width applied, so storing it does not drift by rounding.
   ColumnWidths columnWidths() const;
+  // Widens each number column that is too narrow for its heading or one of
+  // its texts; never narrows one, and leaves the path column alone.
+  void WidenNumberColumns();
 
   // True while an analysis fills this window: it cannot be re-sorted or
   // closed meanwhile.
@@ -94,14 +98,19 @@ class FixedSubWindow : public QMdiSubWindow {
  public:
   explicit FixedSubWindow(QWidget* content, QWidget* parent = nullptr);
   void allowClose() { closeAllowed_ = true; }
+  // Called with the direction when Tab or Shift+Tab leaves the last or first
+  // control of the window; unset, Tab goes round inside the window.
+  void setTabOut(std::function<void(bool forward)> tabOut) { tabOut_ = std::move(tabOut); }
   // Sizes the frame around the content for good; call it once the window is
   // in its MDI area and shown (the frame's metrics are known only then).
   void FitFrame();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
+  std::function<void(bool)> tabOut_;
   bool closeAllowed_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "shell/error_reporter.h"
 #include "shell/list_window.h"
 #include "shell/resource_guard.h"
+#include "shell/tab_chain.h"
 
 namespace dw {
 
@@ -216,6 +217,28 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+  if (FocusInButtonBar() && TabLeaves(controls_.find("ButtonBar"), next)) {
+    TabIntoActiveChild(next);
+    return true;
+  }
+  return QMainWindow::focusNextPrevChild(next);
+}
+
+void MainWindow::TabIntoActiveChild(bool forward) {
+  // Only the active child: entering another one would activate it, and with
+  // it change what the commands work on.
+  std::vector<QWidget*> stops;
+  if (QMdiSubWindow* sub = mdi_->currentSubWindow()) stops = TabStops(sub);
+  if (stops.empty()) stops = TabStops(controls_.find("ButtonBar"));
+  if (!stops.empty()) (forward ? stops.front() : stops.back())->setFocus(Qt::TabFocusReason);
+}
+
+void MainWindow::TabIntoButtonBar(bool forward) {
+  const std::vector<QWidget*> stops = TabStops(controls_.find("ButtonBar"));
+  if (!stops.empty()) (forward ? stops.front() : stops.back())->setFocus(Qt::TabFocusReason);
 }
 
 void MainWindow::ShowHelp(const std::string& text) {

@@ -120,6 +120,7 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void BuildMenus();
@@ -145,6 +146,10 @@ class MainWindow : public QMainWindow {
   void SetCommandVisible(const char* name, bool visible);
   void SetSaveItemsEnabled(bool enabled);
   bool FocusInButtonBar() const;
+  // Tab past the last button goes into the active child, Tab out of a child
+  // comes back to the buttons; `forward` is Tab, else Shift+Tab.
+  void TabIntoActiveChild(bool forward);
+  void TabIntoButtonBar(bool forward);
 
   ProfileFile& settings_;
   Prompt& prompt_;

@@ -53,6 +53,7 @@ int MainWindow::IniNewChild() {
     });
     statement = 6040;
     auto* sub = new FixedSubWindow(list.release());
+    sub->setTabOut([this](bool forward) { TabIntoButtonBar(forward); });
     mdi_->addSubWindow(sub);
     state_.listWindows.Set(n, window);
     sub->show();

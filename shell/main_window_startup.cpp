@@ -88,6 +88,7 @@ void MainWindow::LoadSelectWindow() {
   select_ = new SelectWindow(prompt_, *reporter_, [this] { return state_.language; });
   select_->setProperty("dwTag", kSelectWindowTag);
   selectSub_ = new FixedSubWindow(select_);
+  selectSub_->setTabOut([this](bool forward) { TabIntoButtonBar(forward); });
   mdi_->addSubWindow(selectSub_);
   selectSub_->show();
   selectSub_->FitFrame();

@@ -60,6 +60,8 @@ void WindowRunHost::SetTotalsLine(const std::string& totals) {
 
 void WindowRunHost::ShowGridControls() {
   dw::ShowGridControls(list_);
+  // Only a run brings new texts; a re-sort keeps the widths the user chose.
+  list_.WidenNumberColumns();
 }
 
 bool WindowRunHost::ChartVisible() {

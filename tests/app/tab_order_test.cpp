@@ -1,0 +1,133 @@
+// Tab and Shift+Tab in the main window: round the buttons and through the
+// active child window only, never into another child, which would activate
+// it and change what the commands work on.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "tests/support/main_window_harness.h"
+
+namespace dw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TabOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path root = h.dir / "tree";
+    MakeFile(root / "a" / "f", 1000);
+    MakeFile(root / "b" / "g", 2000);
+    ASSERT_TRUE(h.Start());
+    QApplication::setActiveWindow(h.window.get());
+    h.Choose(root);
+    filled = h.window->listWindow(2);
+    h.Activate(filled);
+    h.Click("StartButton");
+    h.ActivateSelectWindow();
+    empty = h.window->listWindow(h.window->IniNewChild());
+  }
+
+  // Presses Tab (forward) or Shift+Tab where the focus is.
+  static void Press(bool forward) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent key(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                  forward ? Qt::NoModifier : Qt::ShiftModifier);
+    QApplication::sendEvent(focus, &key);
+  }
+
+  QWidget* Control(ListWindow* list, const char* name, int index = -1) const {
+    return list->controls().find(name, index);
+  }
+  QWidget* SelectControl(const char* name) const {
+    return h.window->selectWindow()->controls().find(name);
+  }
+
+  MainWindowHarness h;
+  ListWindow* filled = nullptr;
+  ListWindow* empty = nullptr;
+};
+
+TEST_F(TabOrder, TabStaysWithTheActiveChildWindow) {
+  enum class Active { Filled, Empty, Select };
+  struct Case {
+    const char* name;
+    Active active;
+    const char* from;  // a button of the bar
+    bool forward;
+    std::function<QWidget*()> expected;
+  };
+  const Case cases[] = {
+      {"past Exit into the filled list", Active::Filled, "EndeButton", true,
+       [&] { return Control(filled, "Grid1"); }},
+      {"back from Start into the filled list's last option", Active::Filled, "StartButton", false,
+       [&] { return Control(filled, "fctlSortOrder", 1); }},
+      {"round the buttons past an empty list", Active::Empty, "EndeButton", true,
+       [&] { return h.Button("StartButton"); }},
+      {"back round the buttons past an empty list", Active::Empty, "StartButton", false,
+       [&] { return h.Button("EndeButton"); }},
+      {"past Exit into the selection window", Active::Select, "EndeButton", true,
+       [&] { return SelectControl("Dir1"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.active == Active::Filled) h.Activate(filled);
+    if (c.active == Active::Empty) h.Activate(empty);
+    if (c.active == Active::Select) h.ActivateSelectWindow();
+    const int tag = h.window->ActiveTag();
+    h.Button(c.from)->setFocus(Qt::OtherFocusReason);
+    Press(c.forward);
+    EXPECT_EQ(QApplication::focusWidget(), c.expected());
+    EXPECT_EQ(h.window->ActiveTag(), tag);
+  }
+}
+
+TEST_F(TabOrder, TabLeavesAChildWindowForTheButtons) {
+  h.Activate(filled);
+  Control(filled, "Grid1")->setFocus(Qt::OtherFocusReason);
+  // The grid, one stop per option group, then the buttons.
+  Press(true);
+  EXPECT_EQ(QApplication::focusWidget(), Control(filled, "fctlSortField", 3));
+  Press(true);
+  EXPECT_EQ(QApplication::focusWidget(), Control(filled, "fctlSortOrder", 0));
+  Press(true);
+  EXPECT_EQ(QApplication::focusWidget(), h.Button("StartButton"));
+  EXPECT_EQ(h.window->ActiveTag(), filled->tag());
+
+  Control(filled, "Grid1")->setFocus(Qt::OtherFocusReason);
+  Press(false);
+  EXPECT_EQ(QApplication::focusWidget(), h.Button("EndeButton"));
+
+  h.ActivateSelectWindow();
+  SelectControl("Drive1")->setFocus(Qt::OtherFocusReason);
+  Press(true);
+  EXPECT_EQ(QApplication::focusWidget(), h.Button("StartButton"));
+  EXPECT_EQ(h.window->ActiveTag(), kSelectWindowTag);
+}
+
+TEST_F(TabOrder, DuringARunTabKeepsToStopAndTheWindowBeingFilled) {
+  h.Activate(filled);
+  h.Button("StartButton")->setFocus(Qt::OtherFocusReason);
+  std::vector<QWidget*> focus;
+  std::vector<int> active;
+  h.window->setYieldHook([&] {
+    if (!focus.empty()) return;
+    for (bool forward : {true, false}) {
+      Press(forward);
+      focus.push_back(QApplication::focusWidget());
+      active.push_back(h.window->ActiveTag());
+    }
+  });
+  h.Click("StartButton");
+  h.window->setYieldHook(nullptr);
+  // The grid is hidden while it fills; its sort options stay usable.
+  const std::vector<QWidget*> expected = {Control(filled, "fctlSortField", 3),
+                                          h.Button("StopButton")};
+  EXPECT_EQ(focus, expected);
+  EXPECT_EQ(active, std::vector<int>(2, filled->tag()));
+}
+
+}  // namespace
+}  // namespace dw::testing
