@@ -37,7 +37,7 @@ Failure ListingFailure(int errnoValue) {
   }
 }
 
-class PosixDirectories : public DirectorySource {
+class PosixDirectories : public FolderSource {
  public:
   std::vector<std::string> Subdirectories(const std::string& path) override {
     DIR* dir = ::opendir(path.c_str());
@@ -90,7 +90,7 @@ class IndentDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-DirectorySource& SystemDirectories() {
+FolderSource& SystemDirectories() {
   static PosixDirectories source;
   return source;
 }
@@ -131,7 +131,7 @@ DirList::DirList(QWidget* parent) : QListWidget(parent), source_(&SystemDirector
   connect(this, &QListWidget::itemDoubleClicked, this, &DirList::open);
 }
 
-void DirList::setSource(DirectorySource* source) {
+void DirList::setSource(FolderSource* source) {
   source_ = source != nullptr ? source : &SystemDirectories();
 }
 

@@ -13,9 +13,9 @@
 namespace dw {
 
 // What the directory list reads. Tests replace it to simulate failures.
-class DirectorySource {
+class FolderSource {
  public:
-  virtual ~DirectorySource() = default;
+  virtual ~FolderSource() = default;
   // The names of the subdirectories of path (symbolic links to directories
   // included). Throws Failure 76 when path does not exist or is no
   // directory, 68 when its device is unavailable, 75 when it cannot be
@@ -24,7 +24,7 @@ class DirectorySource {
 };
 
 // The real file system.
-DirectorySource& SystemDirectories();
+FolderSource& SystemDirectories();
 
 // path made absolute against base (when relative) with "", "." and ".."
 // components resolved by name; never ends in "/" except for "/" itself.
@@ -37,12 +37,12 @@ class DirList : public QListWidget {
   explicit DirList(QWidget* parent = nullptr);
 
   // source must outlive the list; nullptr restores the real file system.
-  void setSource(DirectorySource* source);
+  void setSource(FolderSource* source);
 
   // The current path; "" until one was set.
   const std::string& path() const { return path_; }
   // Opens path (relative paths against the current one). Throws Failure 76,
-  // 68 or 75 as DirectorySource does; the list is then unchanged.
+  // 68 or 75 as FolderSource does; the list is then unchanged.
   void setPath(std::string_view path);
   // Reads the current path again.
   void refresh();
@@ -68,7 +68,7 @@ class DirList : public QListWidget {
   void open(QListWidgetItem* item);
   void fill(const std::string& path, const std::vector<std::string>& names);
 
-  DirectorySource* source_;
+  FolderSource* source_;
   std::string path_;
   int chain_ = 0;
 };

@@ -1,11 +1,206 @@
 #include "dialogs/script_window.h"
 
-namespace dw {
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QListWidget>
+#include <algorithm>
 
-ScriptWindow::ScriptWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+#include "dialogs/centring.h"
+#include "dialogs/controls.h"
+#include "dialogs/directory_chooser.h"
+
+namespace dw {
+namespace {
+
+QString Display(const std::string& bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+constexpr int kPathRole = Qt::UserRole;
+
+}  // namespace
+
+ScriptWindow::ScriptWindow(ScriptServices services, std::unique_ptr<ScriptRunHost> host,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      services_(std::move(services)),
+      host_(std::move(host)) {
   controls_ = BuildControls(ScriptWindowLayout(), this);
   setFixedSize(size());
+
+  auto* dir1 = controls_.get<DirList>("Dir1");
+  chooser_ = new DirectoryChooser(controls_.get<DriveList>("Drive1"), dir1, nullptr,
+                                  services_.prompt, services_.reporter, services_.language, this);
+  connect(dir1, &DirList::pathChanged, this, &ScriptWindow::OnDirChosen);
+  connect(dir1, &QListWidget::itemClicked, this, &ScriptWindow::OnDirChosen);
+  connect(dir1, &DirList::mouseMoved, this, [this] { ShowHelp(help_.dir1); });
+
+  // The list keeps its own order: by character code, not by Qt's collation.
+  auto* list = controls_.get<QListWidget>("ScriptList");
+  list->setSortingEnabled(false);
+  connect(list, &QListWidget::itemSelectionChanged, this, &ScriptWindow::OnEntrySelected);
+
+  const std::pair<const char*, void (ScriptWindow::*)()> commands[] = {
+      {"AddButton", &ScriptWindow::Add},
+      {"RemoveButton", &ScriptWindow::Remove},
+      {"SaveButton", &ScriptWindow::Save},
+      {"RunButton", &ScriptWindow::RunScript}};
+  for (const auto& [name, command] : commands) {
+    connect(controls_.get<QAbstractButton>(name), &QAbstractButton::clicked, this, command);
+  }
+  connect(controls_.get<QAbstractButton>("CloseButton"), &QAbstractButton::clicked, this,
+          &QWidget::close);
+
+  for (QWidget* w : {controls_.find("AddButton"), controls_.find("RemoveButton"),
+                     controls_.find("SaveButton"), controls_.find("RunButton"),
+                     controls_.find("CloseButton"), controls_.find("AktDir"),
+                     list->viewport()}) {
+    w->setMouseTracking(true);
+    w->installEventFilter(this);
+  }
+  UpdateButtons();
+}
+
+ScriptWindow::~ScriptWindow() = default;
+
+void ScriptWindow::Load(const QWidget* over, const std::string& currentPath,
+                        const std::string& fallbackDir) {
+  loading_ = true;
+  Guarded(services_.reporter, "frmScript_Load", [&](long&) {
+    if (over != nullptr) CentreOver(this, over);
+    aktDir_ = currentPath;
+    controls_.get<Panel3D>("AktDir")->setText(Display(aktDir_));
+    OpenCurrentPath(currentPath, fallbackDir);
+    ReadScript();
+  });
+  loading_ = false;
+  removeArmed_ = false;
+  UpdateButtons();
+}
+
+// A path that has gone, or a drive that is not ready, skips only this step.
+void ScriptWindow::OpenCurrentPath(const std::string& currentPath,
+                                   const std::string& fallbackDir) {
+  for (const std::string& path : {currentPath, fallbackDir, HomeDirectory()}) {
+    if (path.empty()) continue;
+    try {
+      chooser_->setPath(path);
+      return;
+    } catch (const Failure& f) {
+      if (!IsListingFailure(f)) throw;
+    }
+  }
+}
+
+void ScriptWindow::ReadScript() {
+  entries_.clear();
+  ShowEntries();
+  for (int place = 0; place < ini::kScriptPlaces; ++place) {
+    std::string entry = ReadScriptPlace(services_.settings, place);
+    if (entry.empty()) continue;
+    entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), entry), std::move(entry));
+    ShowEntries();
+  }
+}
+
+void ScriptWindow::ShowEntries() {
+  auto* list = controls_.get<QListWidget>("ScriptList");
+  const QSignalBlocker quiet(list);
+  list->clear();
+  for (const std::string& entry : entries_) {
+    auto* item = new QListWidgetItem(Display(entry), list);
+    item->setData(kPathRole, QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
+  }
+}
+
+void ScriptWindow::OnDirChosen() {
+  if (loading_) return;
+  aktDir_ = controls_.get<DirList>("Dir1")->path();
+  controls_.get<Panel3D>("AktDir")->setText(Display(aktDir_));
+  UpdateButtons();
+}
+
+void ScriptWindow::OnEntrySelected() {
+  if (controls_.get<QListWidget>("ScriptList")->selectedItems().isEmpty()) return;
+  removeArmed_ = true;
+  UpdateButtons();
+}
+
+void ScriptWindow::Add() {
+  if (running_ || aktDir_.empty()) return;
+  entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), aktDir_), aktDir_);
+  ShowEntries();
+  UpdateButtons();
+}
+
+void ScriptWindow::Remove() {
+  auto* list = controls_.get<QListWidget>("ScriptList");
+  const QList<QListWidgetItem*> selected = list->selectedItems();
+  if (running_ || selected.isEmpty()) return;
+  entries_.erase(entries_.begin() + list->row(selected.front()));
+  ShowEntries();
+  removeArmed_ = false;
+  UpdateButtons();
+}
+
+void ScriptWindow::Save() {
+  if (running_) return;
+  // Every place is written, so no entry of an older, longer script stays.
+  Guarded(services_.reporter, "SaveButton", [&](long&) {
+    for (int place = 0; place < ini::kScriptPlaces; ++place) {
+      const auto i = static_cast<std::size_t>(place);
+      services_.settings.WriteOrThrow(ini::kScriptSection, ini::ScriptKey(place),
+                                      i < entries_.size() ? entries_[i] : std::string());
+    }
+  });
+}
+
+// Add is shown while the script has room for one more entry and usable once
+// a directory is chosen; nothing that edits or starts a script works during
+// the run.
+void ScriptWindow::UpdateButtons() {
+  const bool room = static_cast<int>(entries_.size()) <= kMaxAddEntries;
+  QWidget* add = controls_.find("AddButton");
+  add->setVisible(room);
+  add->setEnabled(room && !running_ && !aktDir_.empty());
+  controls_.find("RemoveButton")->setEnabled(!running_ && removeArmed_);
+  controls_.find("SaveButton")->setEnabled(!running_);
+  controls_.find("RunButton")->setEnabled(!running_);
+}
+
+bool ScriptWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+    const std::pair<QObject*, const std::string*> helps[] = {
+        {controls_.find("AddButton"), &help_.add},
+        {controls_.find("RemoveButton"), &help_.remove},
+        {controls_.find("SaveButton"), &help_.save},
+        {controls_.find("RunButton"), &help_.run},
+        {controls_.find("CloseButton"), &help_.close},
+        {controls_.find("AktDir"), &help_.aktDir},
+        {controls_.get<QListWidget>("ScriptList")->viewport(), &help_.scriptList}};
+    for (const auto& [control, text] : helps) {
+      if (watched == control) ShowHelp(*text);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ScriptWindow::ShowHelp(const std::string& text) {
+  controls_.get<Panel3D>("ScriptPanel")->setText(Display(text));
+}
+
+void ScriptWindow::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    closeAfterRun_ = true;
+    host_->RequestStop();
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (!closedOnce_) {
+    closedOnce_ = true;
+    emit closed();
+  }
 }
 
 }  // namespace dw

@@ -5,9 +5,9 @@
 
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <string>
 
+#include "dialogs/directory_chooser.h"
 #include "dialogs/layout.h"
 #include "engine/failure.h"
 #include "engine/language.h"
@@ -39,17 +39,8 @@ class SelectWindow : public QWidget {
   void dirListHovered();
 
  private:
-  void DriveChanged();
-  void PathChanged();
-  void OpenFailed(int number, const QString& path);
-
   Controls controls_;
-  Prompt& prompt_;
-  ErrorReporter& reporter_;
-  std::function<Language()> language_;
-  std::string rememberedDrive_;  // Drive1's drive when it last got the focus
-  // The directory Dir1 last showed on each drive, where a drive change returns.
-  std::map<std::string, std::string> currentDirOfDrive_;
+  DirectoryChooser* chooser_ = nullptr;  // Drive1 with Dir1 and Dir2
 };
 
 }  // namespace dw

@@ -31,7 +31,12 @@ ListWindow::ListWindow(int slot, QWidget* parent) : QWidget(parent), slot_(slot)
   gridView_ = controls_.get<QTableView>("Grid1");
   model_ = new GridModel(grid_, this);
   gridView_->setModel(model_);
+  gridView_->setItemDelegate(new GridDelegate(gridView_));
   gridView_->verticalHeader()->hide();
+  // One line of text per row, as a grid shows it.
+  const int rowHeight = gridView_->fontMetrics().height() + 4;
+  gridView_->verticalHeader()->setMinimumSectionSize(rowHeight);
+  gridView_->verticalHeader()->setDefaultSectionSize(rowHeight);
   gridView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   gridView_->horizontalHeader()->setStretchLastSection(false);
   gridView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -63,8 +68,12 @@ void ListWindow::setStartDirectory(const std::string& path) {
   setWindowTitle(QString::fromStdString(path));
 }
 
-bool ListWindow::listFrameVisible() const { return !controls_.find("FrameListe")->isHidden(); }
-bool ListWindow::chartFrameVisible() const { return !controls_.find("FrameChart")->isHidden(); }
+bool ListWindow::listFrameVisible() const {
+  return !controls_.find("FrameListe")->isHidden();
+}
+bool ListWindow::chartFrameVisible() const {
+  return !controls_.find("FrameChart")->isHidden();
+}
 
 SortOptions ListWindow::sortOptions() const {
   SortOptions options;
@@ -78,9 +87,12 @@ SortOptions ListWindow::sortOptions() const {
 
 int ListWindow::selectedChartType() const {
   switch (chartType_->checkedId()) {
-    case 0: return 1;
-    case 1: return 2;
-    default: return 0;
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -105,9 +117,8 @@ ColumnWidths ListWindow::columnWidths() const {
   for (int c = 0; c < GridStore::kColumns; ++c) {
     const auto i = static_cast<std::size_t>(c);
     const int pixels = header->sectionSize(c);
-    twips[i] = pixels == appliedPixels_[i]
-                   ? appliedTwips_[i]
-                   : static_cast<int>(std::lround(pixels * twipsPerPixel));
+    twips[i] = pixels == appliedPixels_[i] ? appliedTwips_[i]
+                                           : static_cast<int>(std::lround(pixels * twipsPerPixel));
   }
   return twips;
 }
@@ -120,16 +131,23 @@ bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 FixedSubWindow::FixedSubWindow(QWidget* content, QWidget* parent) : QMdiSubWindow(parent) {
+  const QSize contentSize = content->size();
   setWidget(content);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setWindowIcon(content->windowIcon());
-  setOption(QMdiSubWindow::RubberBandResize, false);
   if (QVariant tag = content->property(kTagProperty); tag.isValid()) {
     setProperty(kTagProperty, tag);
   }
-  adjustSize();
-  setFixedSize(sizeHint());
+  // The content keeps the client area its layout table gave it.
+  content->setFixedSize(contentSize);
+}
+
+void FixedSubWindow::FitFrame() {
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  resize(sizeHint());
+  setFixedSize(size());
 }
 
 void FixedSubWindow::closeEvent(QCloseEvent* event) {

@@ -94,6 +94,9 @@ class FixedSubWindow : public QMdiSubWindow {
  public:
   explicit FixedSubWindow(QWidget* content, QWidget* parent = nullptr);
   void allowClose() { closeAllowed_ = true; }
+  // Sizes the frame around the content for good; call it once the window is
+  // in its MDI area and shown (the frame's metrics are known only then).
+  void FitFrame();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

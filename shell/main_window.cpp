@@ -2,21 +2,21 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QActionGroup>
+#include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <QToolButton>
 
 #include "dialogs/captions.h"
-#include "dialogs/select_window.h"
 #include "dialogs/controls.h"
 #include "dialogs/pictures.h"
+#include "dialogs/select_window.h"
 #include "shell/error_reporter.h"
 #include "shell/list_window.h"
 #include "shell/resource_guard.h"
@@ -26,9 +26,9 @@ namespace dw {
 namespace {
 
 // The nine command buttons, in the order of the button bar.
-constexpr const char* kButtons[] = {"StartButton",  "StopButton",  "ChartButton",
-                                    "ListeButton",  "SpeichernButton", "ScriptButton",
-                                    "CloseButton",  "AboutButton", "EndeButton"};
+constexpr const char* kButtons[] = {"StartButton", "StopButton",      "ChartButton",
+                                    "ListeButton", "SpeichernButton", "ScriptButton",
+                                    "CloseButton", "AboutButton",     "EndeButton"};
 
 // Lays the MDI area out between the two docked panels of the client area.
 class ClientArea : public QWidget {
@@ -45,8 +45,7 @@ class ClientArea : public QWidget {
 
 }  // namespace
 
-MainWindow::MainWindow(ProfileFile& settings, Prompt& prompt, NumberFormat numbers,
-                       QWidget* parent)
+MainWindow::MainWindow(ProfileFile& settings, Prompt& prompt, NumberFormat numbers, QWidget* parent)
     : QMainWindow(parent), settings_(settings), prompt_(prompt), numbers_(std::move(numbers)) {
   setObjectName("frmMain");
   setWindowIcon(ProgramIcon());
@@ -97,7 +96,8 @@ void MainWindow::BuildMenus() {
     if (i > 2) item->setVisible(false);
   }
   controls_.action("mnuFile", 1)->setShortcut(QKeySequence::Save);
-  connect(controls_.action("mnuFile", 1), &QAction::triggered, this, [this] { SaveCommand(false); });
+  connect(controls_.action("mnuFile", 1), &QAction::triggered, this,
+          [this] { SaveCommand(false); });
   connect(controls_.action("mnuFile", 2), &QAction::triggered, this, [this] { SaveCommand(true); });
   controls_.addAction("mnuSep1", -1, fileMenu_->addSeparator());
   QAction* exit = fileMenu_->addAction("E&xit");
@@ -108,7 +108,8 @@ void MainWindow::BuildMenus() {
   windowMenu_ = bar->addMenu(QString());
   controls_.addAction("mnuLeiste", 2, windowMenu_->menuAction());
   const std::pair<const char*, void (MainWindow::*)()> arrange[] = {
-      {"Cascade", &MainWindow::Cascade}, {"Arrange", &MainWindow::Arrange},
+      {"Cascade", &MainWindow::Cascade},
+      {"Arrange", &MainWindow::Arrange},
       {"Tile", &MainWindow::Tile}};
   for (int i = 0; i < 3; ++i) {
     QAction* item = windowMenu_->addAction(arrange[i].first);
@@ -150,8 +151,8 @@ void MainWindow::RebuildWindowMenu() {
   for (QMdiSubWindow* sub : children) {
     QString title = sub->windowTitle();
     title.replace('&', "&&");
-    const QString text =
-        number < 10 ? QString("&%1 %2").arg(number).arg(title) : QString("%1 %2").arg(number).arg(title);
+    const QString text = number < 10 ? QString("&%1 %2").arg(number).arg(title)
+                                     : QString("%1 %2").arg(number).arg(title);
     QAction* item = windowMenu_->addAction(text);
     item->setCheckable(true);
     item->setChecked(sub == current);
@@ -221,14 +222,18 @@ void MainWindow::ShowHelp(const std::string& text) {
   statusPanel()->setText(QString::fromStdString(text));
 }
 
-Panel3D* MainWindow::statusPanel() const { return controls_.get<Panel3D>("SearchPercent"); }
+Panel3D* MainWindow::statusPanel() const {
+  return controls_.get<Panel3D>("SearchPercent");
+}
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   PlaceSelectWindow();
 }
 
-int MainWindow::ActiveTag() const { return TagOf(mdi_->currentSubWindow()); }
+int MainWindow::ActiveTag() const {
+  return TagOf(mdi_->currentSubWindow());
+}
 
 ListWindow* MainWindow::activeListWindow() const {
   return ListWindowOf(mdi_->currentSubWindow());

@@ -15,6 +15,8 @@
 #include "dialogs/layout.h"
 #include "engine/failure.h"
 #include "engine/number_format.h"
+#include "engine/scanner.h"
+#include "shell/list_window.h"
 #include "shell/program_state.h"
 #include "shell/prompt.h"
 #include "shell/settings.h"
@@ -23,6 +25,7 @@ class QMenu;
 
 namespace dw {
 
+class FixedSubWindow;
 class ListWindow;
 class Panel3D;
 class SelectWindow;
@@ -72,6 +75,8 @@ class MainWindow : public QMainWindow {
   // The end of a run: idle look, RunActive cleared; a close of the main
   // window requested meanwhile follows.
   void FinishRun();
+  // The totals of the last analysis (for the bench tool).
+  const ScanTotals& lastRunTotals() const { return lastTotals_; }
   // The resource guard over the prompt; true = abort.
   bool CheckResources();
   // Stores the window's settings and closes it; refused (false) while the
@@ -139,6 +144,7 @@ class MainWindow : public QMainWindow {
   void SetCommandEnabled(const char* name, bool enabled);
   void SetCommandVisible(const char* name, bool visible);
   void SetSaveItemsEnabled(bool enabled);
+  bool FocusInButtonBar() const;
 
   ProfileFile& settings_;
   Prompt& prompt_;
@@ -154,7 +160,7 @@ class MainWindow : public QMainWindow {
   QMenu* fileMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
-  QMdiSubWindow* selectSub_ = nullptr;
+  FixedSubWindow* selectSub_ = nullptr;
   SelectWindow* select_ = nullptr;
   QPointer<QMdiSubWindow> lastActive_;
   QPointer<QWidget> languageDialog_;
@@ -164,6 +170,7 @@ class MainWindow : public QMainWindow {
 
   std::function<void()> yieldHook_;
   std::function<ListWindow*(int)> listFactory_;
+  ScanTotals lastTotals_;
   bool cursorBusy_ = false;
   bool closePending_ = false;
   bool unloaded_ = false;

@@ -46,33 +46,6 @@ void MainWindow::FinishRun() {
   }
 }
 
-void MainWindow::ChartCommand() {
-  // The chart switching fills this in; until then the frames are swapped.
-  SetCommandEnabled("ChartButton", false);
-  SetCommandVisible("ChartButton", false);
-  SetCommandVisible("ListeButton", true);
-  SetCommandEnabled("ListeButton", true);
-  state_.currentList = ActiveTag();
-  ListWindow* list = listWindow(state_.currentList);
-  if (list == nullptr || CheckResources()) return;
-  list->controls().find("FrameListe")->hide();
-  list->controls().find("FrameChart")->show();
-  list->controls().find("FrameOptionChart")->show();
-}
-
-void MainWindow::ListCommand() {
-  SetCommandEnabled("ListeButton", false);
-  SetCommandVisible("ListeButton", false);
-  SetCommandVisible("ChartButton", true);
-  SetCommandEnabled("ChartButton", true);
-  state_.currentList = ActiveTag();
-  ListWindow* list = listWindow(state_.currentList);
-  if (list == nullptr) return;
-  list->controls().find("FrameChart")->hide();
-  list->controls().find("FrameOptionChart")->hide();
-  list->controls().find("FrameListe")->show();
-}
-
 void MainWindow::SaveCommand(bool saveAs) {
   state_.currentList = ActiveTag();
   // Save needs a finished list: the selection window has none, and a window
@@ -94,15 +67,6 @@ void MainWindow::CloseCommand() {
   // The selection window cannot be closed; a list window closes unless it
   // is being filled.
   if (ListWindow* list = activeListWindow()) CloseListWindow(list);
-}
-
-void MainWindow::ScriptCommand() {
-  if (ListWindow* list = activeListWindow()) {
-    state_.currentPath = list->startDirectory();
-  } else if (QMdiSubWindow* sub = mdi_->currentSubWindow()) {
-    state_.currentPath = sub->windowTitle().toStdString();
-  }
-  // The script window is shown here once it exists.
 }
 
 void MainWindow::AboutCommand() {

@@ -5,6 +5,7 @@
 
 #include "dialogs/captions.h"
 #include "engine/run.h"
+#include "shell/accessibility.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "shell/run_host.h"
@@ -39,19 +40,23 @@ int MainWindow::IniNewChild() {
     state_.suppressChartOptionClick = false;
     statement = 6070;
     SetCaptionsChild(list->controls(), state_.language, *reporter_);
+    SyncAccessibleNames(ListWindowLayout(), list->controls());
     list->setWindowTitle(QString());
 
     ListWindow* window = list.get();
-    connect(window, &ListWindow::sortOptionClicked, this, [this, window] { OnSortOptionClicked(*window); });
+    connect(window, &ListWindow::sortOptionClicked, this,
+            [this, window] { OnSortOptionClicked(*window); });
     connect(window, &ListWindow::chartOptionClicked, this,
             [this, window](int index) { OnChartOptionClicked(*window, index); });
-    connect(window, &ListWindow::framesHovered, this,
-            [this] { if (texts_) ShowHelp(texts_->listHelp); });
+    connect(window, &ListWindow::framesHovered, this, [this] {
+      if (texts_) ShowHelp(texts_->listHelp);
+    });
     statement = 6040;
     auto* sub = new FixedSubWindow(list.release());
     mdi_->addSubWindow(sub);
     state_.listWindows.Set(n, window);
     sub->show();
+    sub->FitFrame();
     mdi_->setActiveSubWindow(sub);
     return n;
   } catch (const std::bad_alloc&) {
@@ -82,7 +87,8 @@ void MainWindow::RunInto(int slot) {
   list->setFilling(true);
   WindowRunHost host(*this, *list);
   try {
-    Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language, numbers_});
+    lastTotals_ =
+        Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language, numbers_});
   } catch (...) {
     if (!alive.isNull()) list->setFilling(false);
     throw;
@@ -109,14 +115,6 @@ void MainWindow::Resort(ListWindow& list) {
       ShowGridControls(list);
     }
   });
-}
-
-void MainWindow::OnChartOptionClicked(ListWindow& list, int index) {
-  (void)list;
-  (void)index;
-  if (state_.suppressChartOptionClick) return;
-  state_.currentList = ActiveTag();
-  // ShowChart for slot CurrentList comes with the chart switching.
 }
 
 bool MainWindow::CloseListWindow(ListWindow* list) {

@@ -5,11 +5,9 @@
 #include <QScreen>
 
 #include "dialogs/captions.h"
-#include "dialogs/select_window.h"
-#include "dialogs/language_dialog.h"
 #include "dialogs/controls.h"
-
-
+#include "dialogs/language_dialog.h"
+#include "dialogs/select_window.h"
 #include "shell/accessibility.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
@@ -55,8 +53,16 @@ MainWindow::LoadResult MainWindow::Load() {
     ApplyCaptions();
     PlaceSelectWindow();
 
+    // Drive and directory of the last path in one step; a drive that is not
+    // ready fails where the drive is made current, anything else where the
+    // directory is.
     statement = 10010;
-    select_->setStartDirectory(state_.lastPath);
+    try {
+      select_->setStartDirectory(state_.lastPath);
+    } catch (const Failure& f) {
+      if (f.number() != err::kDeviceUnavailable) statement = 10020;
+      throw;
+    }
   });
   return result;
 }
@@ -84,8 +90,11 @@ void MainWindow::LoadSelectWindow() {
   selectSub_ = new FixedSubWindow(select_);
   mdi_->addSubWindow(selectSub_);
   selectSub_->show();
-  connect(select_, &SelectWindow::dirListHovered, this,
-          [this] { if (texts_) ShowHelp(texts_->selectHelp); });
+  selectSub_->FitFrame();
+  SyncAccessibleNames(SelectWindowLayout(), select_->controls());
+  connect(select_, &SelectWindow::dirListHovered, this, [this] {
+    if (texts_) ShowHelp(texts_->selectHelp);
+  });
 }
 
 void MainWindow::ApplyCaptions() {

@@ -16,6 +16,10 @@ void MainWindow::SetRunState(bool busy) {
     SetCommandEnabled("StartButton", false);
     SetCommandVisible("StopButton", true);
     SetCommandEnabled("StopButton", true);
+    // A disabled button hands its focus on down the tab chain, which ends in
+    // the selection window and would make it the active child. Stop takes the
+    // focus instead, ready for the keyboard.
+    if (FocusInButtonBar()) controls_.find("StopButton")->setFocus(Qt::OtherFocusReason);
     for (const char* name : {"ChartButton", "ListeButton", "SpeichernButton", "ScriptButton",
                              "CloseButton", "AboutButton", "EndeButton"}) {
       SetCommandEnabled(name, false);
@@ -25,6 +29,9 @@ void MainWindow::SetRunState(bool busy) {
   }
   SetCommandVisible("StartButton", true);
   SetCommandEnabled("StartButton", true);
+  if (QApplication::focusWidget() == controls_.find("StopButton")) {
+    controls_.find("StartButton")->setFocus(Qt::OtherFocusReason);
+  }
   SetCommandVisible("StopButton", false);
   SetCommandEnabled("StopButton", false);
   for (const char* name : {"ChartButton", "ListeButton", "SpeichernButton", "ScriptButton",
@@ -36,6 +43,11 @@ void MainWindow::SetRunState(bool busy) {
   SetSaveItemsEnabled(true);
   if (cursorBusy_) QApplication::restoreOverrideCursor();
   cursorBusy_ = false;
+}
+
+bool MainWindow::FocusInButtonBar() const {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus != nullptr && controls_.find("ButtonBar")->isAncestorOf(focus);
 }
 
 void MainWindow::OnSubWindowActivated(QMdiSubWindow* sub) {

@@ -4,7 +4,9 @@
 
 namespace dw {
 
-void ListWindowTable::Reset() { slots_.assign(kFirstSlot, nullptr); }
+void ListWindowTable::Reset() {
+  slots_.assign(kFirstSlot, nullptr);
+}
 
 void ListWindowTable::Set(int slot, ListWindow* window) {
   slots_.at(static_cast<std::size_t>(slot)) = window;

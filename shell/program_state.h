@@ -1,12 +1,11 @@
 // The program-wide state, one instance owned by the main window.
 #pragma once
 
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <QPointer>
 
 #include "engine/language.h"
 #include "engine/result_table.h"
@@ -16,7 +15,6 @@
 namespace dw {
 
 class ListWindow;
-
 
 // Slot table of the list windows. Slots 0 and 1 never hold a window, so the
 // first window after a reset gets slot 2; a closed window's slot stays taken
@@ -46,16 +44,16 @@ class ListWindowTable {
 };
 
 struct ProgramState {
-  int currentList = 0;       // slot the next analysis, chart or save works on
-  bool runActive = false;    // an analysis or a script run is in progress
+  int currentList = 0;     // slot the next analysis, chart or save works on
+  bool runActive = false;  // an analysis or a script run is in progress
   bool stopRequested = false;
   Language language = Language::English;
-  std::string lastPath;      // start directory of the last analysis
-  std::string currentPath;   // directory proposed to the script window
-  ReportState report;        // the report file chosen by the first save
+  std::string lastPath;                          // start directory of the last analysis
+  std::string currentPath;                       // directory proposed to the script window
+  ReportState report;                            // the report file chosen by the first save
   int defaultChart = ini::kDefaultChartDefault;  // 1 stacked bar, 2 pie
-  ColumnWidths columnWidths{ini::kColumnDefault[0], ini::kColumnDefault[1],
-                            ini::kColumnDefault[2], ini::kColumnDefault[3]};
+  ColumnWidths columnWidths{ini::kColumnDefault[0], ini::kColumnDefault[1], ini::kColumnDefault[2],
+                            ini::kColumnDefault[3]};
   bool suppressChartOptionClick = false;
   ListWindowTable listWindows;
   ResultTable resultTable = ResultTable(2);  // the shared Result table

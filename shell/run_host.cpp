@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 
 #include "dialogs/controls.h"
+#include "dialogs/select_window.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
-#include "dialogs/select_window.h"
 
 namespace dw {
 
@@ -14,16 +14,22 @@ void WindowRunHost::Yield() {
   if (throttle_.Due()) QCoreApplication::processEvents();
 }
 
-bool WindowRunHost::StopRequested() { return main_.state().stopRequested; }
+bool WindowRunHost::StopRequested() {
+  return main_.state().stopRequested;
+}
 
-void WindowRunHost::SetProgress(int percent) { main_.statusPanel()->setFloodPercent(percent); }
+void WindowRunHost::SetProgress(int percent) {
+  main_.statusPanel()->setFloodPercent(percent);
+}
 
 void WindowRunHost::ReportError(std::string_view procedure, int number, long statement,
                                 std::string_view text) {
   main_.reporter().ReportError(procedure, number, statement, text);
 }
 
-std::string WindowRunHost::StartDirectory() { return main_.selectWindow()->startDirectory(); }
+std::string WindowRunHost::StartDirectory() {
+  return main_.selectWindow()->startDirectory();
+}
 
 void WindowRunHost::SetListCaption(const std::string& path) {
   list_.setStartDirectory(path);
@@ -52,12 +58,12 @@ void WindowRunHost::SetTotalsLine(const std::string& totals) {
   list_.controls().get<Frame3D>("FrameListe")->setText(text);
 }
 
-void WindowRunHost::ShowGridControls() { dw::ShowGridControls(list_); }
+void WindowRunHost::ShowGridControls() {
+  dw::ShowGridControls(list_);
+}
 
-bool WindowRunHost::ChartVisible() { return list_.chartFrameVisible(); }
-
-void WindowRunHost::DrawChart(ResultTable& table) {
-  (void)table;  // the chart renderer draws here
+bool WindowRunHost::ChartVisible() {
+  return list_.chartFrameVisible();
 }
 
 void ShowGridControls(ListWindow& list) {

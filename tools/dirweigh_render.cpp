@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,14 +21,22 @@
 #include "dialogs/layout.h"
 #include "dialogs/script_window.h"
 #include "dialogs/select_window.h"
+#include "engine/grid_ops.h"
 #include "engine/language.h"
+#include "engine/run.h"
+#include "shell/chart_switching.h"
+#include "shell/list_window.h"
+#include "tools/render_shell.h"
 #include "shell/prompt.h"
+#include "shell/settings.h"
 
 namespace {
 
 struct Shown {
   std::unique_ptr<QWidget> window;
   std::vector<QWidget*> captioned;  // the widgets whose captions are checked
+  QWidget* picture = nullptr;       // what is saved; nullptr: the window
+  std::optional<QPixmap> taken{};   // a picture taken while the window was busy
 };
 
 struct Entry {
@@ -74,11 +84,74 @@ Shown Select(dw::Language language) {
   return {std::move(window), std::move(all)};
 }
 
+// A script run with nothing behind it: each analysis only calls the hook.
+class PictureRunHost : public dw::ScriptRunHost {
+ public:
+  std::function<void()> onAnalysis;
+  bool RunActive() const override { return false; }
+  void BeginRun() override {}
+  void SetStartDirectory(const std::string&) override {}
+  void AnalyseInNewWindow() override {
+    if (onAnalysis) onAnalysis();
+  }
+  bool StopRequested() const override { return false; }
+  bool CheckFreeResources() override { return false; }
+  void EndRun() override {}
+  void RequestStop() override {}
+};
+
+// The script window over a settings file holding `places`, with /usr as the
+// chosen directory; `host` may be nullptr.
+std::unique_ptr<dw::ScriptWindow> ScriptWindowWith(dw::Language language,
+                                                   const std::vector<std::string>& places,
+                                                   std::unique_ptr<PictureRunHost> host) {
+  static QTemporaryDir folder;
+  static dw::ProfileFile settings(folder.filePath("Dirweigh.ini").toStdString());
+  for (int place = 0; place < dw::ini::kScriptPlaces; ++place) {
+    const auto i = static_cast<std::size_t>(place);
+    settings.WritePrivateProfileString(dw::ini::kScriptSection, dw::ini::ScriptKey(place),
+                                       i < places.size() ? places[i] : "");
+  }
+  if (host == nullptr) host = std::make_unique<PictureRunHost>();
+  auto window = std::make_unique<dw::ScriptWindow>(
+      dw::ScriptServices{prompt, reporter, settings, [language] { return language; }},
+      std::move(host));
+  window->Load(nullptr, "/usr", "/usr");
+  window->setHelpTexts(dw::SetCaptionsScript(window->controls(), language, reporter));
+  return window;
+}
+
 Shown Script(dw::Language language) {
-  auto window = std::make_unique<dw::ScriptWindow>();
-  dw::SetCaptionsScript(window->controls(), language, reporter);
+  auto window = ScriptWindowWith(language, {}, nullptr);
   std::vector<QWidget*> all = All(dw::ScriptWindowLayout(), window->controls());
-  return {std::move(window), std::move(all)};
+  return {std::move(window), std::move(all), nullptr, {}};
+}
+
+const std::vector<std::string> kThreeEntries = {"/var", "/usr/share", "/etc"};
+
+Shown ScriptWithEntries(dw::Language language) {
+  auto window = ScriptWindowWith(language, kThreeEntries, nullptr);
+  std::vector<QWidget*> all = All(dw::ScriptWindowLayout(), window->controls());
+  return {std::move(window), std::move(all), nullptr, {}};
+}
+
+// The window as it looks while the second of the three entries is analysed.
+Shown ScriptRunning(dw::Language language) {
+  auto host = std::make_unique<PictureRunHost>();
+  PictureRunHost* hook = host.get();
+  auto window = ScriptWindowWith(language, kThreeEntries, std::move(host));
+  Shown s{nullptr, All(dw::ScriptWindowLayout(), window->controls()), nullptr, {}};
+  int analyses = 0;
+  dw::ScriptWindow* w = window.get();
+  hook->onAnalysis = [&] {
+    if (++analyses != 2) return;
+    w->show();
+    QApplication::processEvents();
+    s.taken = w->grab();
+  };
+  window->RunScript();
+  s.window = std::move(window);
+  return s;
 }
 
 Shown About(dw::Language language) {
@@ -116,14 +189,81 @@ Shown ListLayout(dw::Language language, bool listFrame) {
   return s;
 }
 
+// The main window holding a finished analysis, or its list window alone.
+Shown MainWindowShown(dw::Language language, bool listWindowOnly) {
+  std::unique_ptr<dw::MainWindow> main = dw::render::MainWindowWithAnalysis(language);
+  if (main == nullptr) std::exit(2);
+  Shown s;
+  dw::ListWindow* list = main->listWindow(2);
+  const dw::WindowSpec& spec = listWindowOnly ? dw::ListWindowLayout() : dw::MainWindowLayout();
+  const dw::Controls& controls = listWindowOnly ? list->controls() : main->controls();
+  for (const dw::ControlSpec& c : spec.controls) {
+    QWidget* w = controls.find(c.name, c.index);
+    if (!w->isHidden()) s.captioned.push_back(w);
+  }
+  if (listWindowOnly) s.picture = main->subWindowOf(list);
+  s.window = std::move(main);
+  return s;
+}
+
+// A list window in chart view over an analysis of `shares` (percent, largest
+// first), drawn and laid out as the Chart command does it.
+Shown Chart(dw::Language language, const std::vector<double>& shares, bool pie) {
+  const dw::NumberFormat numbers =
+      language == dw::Language::German ? dw::GermanNumbers() : dw::EnglishNumbers();
+  const char* names[] = {"video",     "music",    "photos",
+                         "projects",  "backup",   "mail",
+                         "downloads", "games",    "letters and invoices of the last ten years",
+                         "recipes",   "old disk", "misc"};
+  constexpr double kTotalMb = 48250.75;
+  auto list = std::make_unique<dw::ListWindow>(2);
+  dw::SetCaptionsChild(list->controls(), language, reporter);
+  list->setStartDirectory("/srv/media");
+  dw::GridStore& grid = list->grid();
+  dw::ClearGrid(grid, language);
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    const int row = grid.rowCount() - 1;
+    grid.insertRow(row, std::string("/srv/media/") + names[i % std::size(names)]);
+    grid.setText(row, 1, dw::FormatCount(static_cast<std::int64_t>(40 * (i + 1))));
+    grid.setText(row, 2, dw::FormatFixed2(kTotalMb * shares[i] / 100, numbers));
+    grid.setText(row, 3, dw::FormatFixed2(shares[i], numbers));
+  }
+  const QString totals = QString::fromStdString(
+      dw::TotalsLine(static_cast<std::int64_t>(kTotalMb * 1e6), 3120, language, numbers));
+  list->controls().get<dw::Frame3D>("FrameChart")->setText(totals);
+  list->controls().get<dw::Frame3D>("FrameListe")->setText(totals);
+  list->selectChartType(pie ? 2 : 1);
+  list->controls().find("FrameListe")->hide();
+  dw::ResultTable table;
+  dw::DrawListChart(*list, table, language, numbers, reporter);
+  dw::ShowChart(*list, reporter);
+  list->controls().find("FrameChart")->show();
+  list->controls().find("FrameOptionChart")->show();
+  std::vector<QWidget*> all = All(dw::ListWindowLayout(), list->controls());
+  return {std::move(list), std::move(all)};
+}
+
+const std::vector<double> kOneDirectory = {100};
+const std::vector<double> kThreeDirectories = {61.25, 27.5, 11.25};
+const std::vector<double> kTwelveDirectories = {31.4, 18.2, 12.05, 9.6, 7.3, 6.1,
+                                                4.75, 3.0,  2.6,   2.2, 1.6, 1.2};
+
 std::vector<Entry> Entries() {
   return {
       {"frmSelectPath", Select},
       {"frmScript", Script},
+      {"frmScript-entries", ScriptWithEntries},
+      {"frmScript-running", ScriptRunning},
       {"Form2", About},
       {"Form3", LanguageChoice},
-      // The main window and the list window with an analysis go here, next
-      // to the bare tables below.
+      {"frmMain", [](dw::Language l) { return MainWindowShown(l, false); }},
+      {"Form1", [](dw::Language l) { return MainWindowShown(l, true); }},
+      {"Form1-pie-1", [](dw::Language l) { return Chart(l, kOneDirectory, true); }},
+      {"Form1-bar-1", [](dw::Language l) { return Chart(l, kOneDirectory, false); }},
+      {"Form1-pie-3", [](dw::Language l) { return Chart(l, kThreeDirectories, true); }},
+      {"Form1-bar-3", [](dw::Language l) { return Chart(l, kThreeDirectories, false); }},
+      {"Form1-pie-12", [](dw::Language l) { return Chart(l, kTwelveDirectories, true); }},
+      {"Form1-bar-12", [](dw::Language l) { return Chart(l, kTwelveDirectories, false); }},
       {"layout-frmMain", MainLayout},
       {"layout-Form1-chart", [](dw::Language l) { return ListLayout(l, false); }},
       {"layout-Form1-list", [](dw::Language l) { return ListLayout(l, true); }},
@@ -152,7 +292,8 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       const QString file =
           out.filePath(QStringLiteral("%1-%2.png").arg(e.name, dw::LanguageCode(language)));
-      if (!s.window->grab().save(file)) {
+      QWidget* picture = s.picture != nullptr ? s.picture : s.window.get();
+      if (!(s.taken ? *s.taken : picture->grab()).save(file)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
         return 2;
       }

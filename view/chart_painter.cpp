@@ -90,9 +90,6 @@ bool DrawChart(ResultTable& table, const ChartTarget& target, ErrorReporter& rep
   });
   // A failure before the main part leaves the old chart and legend together.
   if (!chart.legendReset) return ok;
-  for (DrawingSurface* surface : {target.pie, target.bar}) {
-    if (surface != nullptr) surface->clear();
-  }
   if (target.pie != nullptr) PaintPie(target.pie->image(), chart, target.pie->font());
   if (target.bar != nullptr) PaintBar(target.bar->image(), chart, target.bar->font());
   for (DrawingSurface* surface : {target.pie, target.bar}) {

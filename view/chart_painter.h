@@ -32,9 +32,9 @@ struct ChartTarget {
   std::function<void(int, const LegendEntry&)> setLegendEntry;
 };
 
-// Brings table into order of share, then draws the pie and the bar afresh
-// (both surfaces are cleared first, so no part of an earlier chart remains)
-// and fills in the legend. A failure is reported as "DrawChart" with the last
+// Brings table into order of share, then draws the pie and the bar over what
+// the surfaces already hold (nothing is cleared: a chart that stops early or
+// has no shares leaves the earlier drawing around it) and fills in the legend. A failure is reported as "DrawChart" with the last
 // step reached (0 during the preparation); what was computed until then is
 // still drawn. Returns false when a failure was reported.
 bool DrawChart(ResultTable& table, const ChartTarget& target, ErrorReporter& reporter);

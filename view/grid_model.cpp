@@ -7,7 +7,9 @@ GridModel::GridModel(GridStore& store, QObject* parent)
   store_.setListener(this);
 }
 
-GridModel::~GridModel() { store_.setListener(nullptr); }
+GridModel::~GridModel() {
+  store_.setListener(nullptr);
+}
 
 int GridModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : store_.rowCount() - 1;
@@ -34,8 +36,12 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
   return {};
 }
 
-void GridModel::GridAboutToReset() { beginResetModel(); }
-void GridModel::GridReset() { endResetModel(); }
+void GridModel::GridAboutToReset() {
+  beginResetModel();
+}
+void GridModel::GridReset() {
+  endResetModel();
+}
 
 void GridModel::CellChanged(int row, int column) {
   if (row == 0) {
@@ -44,6 +50,11 @@ void GridModel::CellChanged(int row, int column) {
   }
   const QModelIndex at = index(row - 1, column);
   emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  option->textElideMode = index.column() == 0 ? Qt::ElideLeft : Qt::ElideRight;
 }
 
 }  // namespace dw

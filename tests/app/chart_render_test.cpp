@@ -78,6 +78,7 @@ TEST(DrawChart, PixelsOfThePie) {
     const char* name;
     std::vector<float> shares;
     std::vector<Probe> probes;
+    bool overEarlierChart = false;
   };
   const Case cases[] = {
       {"one directory fills the circle from 3 o'clock",
@@ -86,16 +87,22 @@ TEST(DrawChart, PixelsOfThePie) {
       {"largest first, counterclockwise: red above the centre, white below",
        {60, 40},
        {{3, kRed}, {90, kRed}, {200, kRed}, {230, kWhite}, {270, kWhite}, {357, kWhite}}},
-      {"a chart that stops leaves the background, not an earlier chart",
+      {"a chart that stops leaves the background in its gap",
        {70, 0, 30},
        {{2, kRed}, {240, kRed}, {270, kGrey}, {330, kGrey}}},
+      {"nothing is cleared: over a white circle the gap keeps the white",
+       {70, 0, 30},
+       {{2, kRed}, {240, kRed}, {270, kWhite}, {330, kWhite}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChartWindow window;
     RecordingReporter reporter;
-    dw::ResultTable full = Table({100});
-    dw::DrawChart(full, window.Target(), reporter);  // something to draw over
+    if (c.overEarlierChart) {
+      dw::ResultTable earlier = Table({0.01f, 99.99f});  // slice 1, white, fills the circle
+      dw::DrawChart(earlier, window.Target(), reporter);
+    }
     dw::ResultTable table = Table(c.shares);
     EXPECT_TRUE(dw::DrawChart(table, window.Target(), reporter));
     for (const Probe& probe : c.probes) {
@@ -148,12 +155,13 @@ TEST(DrawChart, FillsInTheLegend) {
   EXPECT_EQ(window.legend[9].text, "restliche Verzeichnisse");
   EXPECT_TRUE(window.legend[9].visible);
 
-  // A table without shares hides every entry and leaves no old chart behind.
+  // A table without shares hides every entry and draws nothing: the surfaces
+  // keep what they held.
   dw::ResultTable empty = Table({});
   dw::DrawChart(empty, window.Target(), reporter);
   for (const dw::LegendEntry& entry : window.legend) EXPECT_FALSE(entry.visible);
-  EXPECT_EQ(window.PieAt(90), kGrey);
-  EXPECT_EQ(window.bar.image().pixelColor(20, 190), kGrey);
+  EXPECT_EQ(window.PieAt(90), kRed);
+  EXPECT_EQ(window.bar.image().pixelColor(20, 190), kRed);
 }
 
 // The table is sorted by share before the slices are taken.

@@ -1,8 +1,7 @@
 // The table model over a list window's grid store.
-#include <gtest/gtest.h>
-
-
 #include "view/grid_model.h"
+
+#include <gtest/gtest.h>
 
 namespace dw {
 namespace {

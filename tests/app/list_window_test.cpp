@@ -31,8 +31,13 @@ TEST(ListWindow, ANewWindowShowsAnEmptyListFrameWithTheStoredWidths) {
   for (int c = 0; c < 4; ++c) EXPECT_EQ(header->sectionSize(c), Twips(twips[c])) << c;
   EXPECT_EQ(list->sortOptions().field, sort::kPercent);
   EXPECT_EQ(list->sortOptions().order, sort::kDescending);
-  // No close box, no resizing by the frame.
+  // The design's client area, in a child window that fits it; no close box,
+  // no resizing by the frame.
   QMdiSubWindow* sub = h.window->subWindowOf(list);
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(list->size(), QSize(Twips(4572), Twips(4680)));
+  EXPECT_GE(sub->width(), list->width());
+  EXPECT_GE(sub->height(), list->height());
   EXPECT_FALSE(sub->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_EQ(sub->minimumSize(), sub->maximumSize());
   sub->close();
@@ -85,27 +90,37 @@ TEST(ListWindow, TheCloseCommandLeavesTheSelectionWindowOpen) {
 
 struct OpenFailure {
   const char* name;
-  std::function<void()> fail;
-  int result;            // slot returned after the failed opening of slot 3
-  const char* message;   // message box text, "" for the error report
+  std::function<void(MainWindow&)> prepare;
+  int result;           // slot returned by the failed opening
+  const char* message;  // start of the message box text
 };
+
+void FailWith(MainWindow& w, std::function<void()> fail) {
+  w.setListWindowFactory([fail](int) -> ListWindow* {
+    fail();
+    return nullptr;
+  });
+}
 
 TEST(ListWindow, AFailedOpeningIsReported) {
   const OpenFailure cases[] = {
-      {"out of memory", [] { throw std::bad_alloc(); }, 2, "i told you so, now: OUT OF MEMORY"},
-      {"out of memory as error 7", [] { throw Failure(err::kOutOfMemory); }, 2,
+      {"out of memory", [](MainWindow& w) { FailWith(w, [] { throw std::bad_alloc(); }); }, 2,
        "i told you so, now: OUT OF MEMORY"},
-      {"any other failure", [] { throw Failure(err::kPathFileAccess); }, 0,
+      {"out of memory as error 7",
+       [](MainWindow& w) { FailWith(w, [] { throw Failure(err::kOutOfMemory); }); }, 2,
+       "i told you so, now: OUT OF MEMORY"},
+      {"any other failure",
+       [](MainWindow& w) { FailWith(w, [] { throw Failure(err::kPathFileAccess); }); }, 0,
        "Modul IniNewChild\nErrornumber 75: Path/File access error\nIn Statement 6030"},
+      {"no 16-bit slot left",
+       [](MainWindow& w) { w.state().listWindows.Grow(ListWindowTable::kLastSlot); }, 0,
+       "Modul IniNewChild\nErrornumber 6: Overflow\nIn Statement 6010"},
   };
   for (const OpenFailure& c : cases) {
     SCOPED_TRACE(c.name);
     MainWindowHarness h;
     ASSERT_TRUE(h.Start());
-    h.window->setListWindowFactory([&](int) -> ListWindow* {
-      c.fail();
-      return nullptr;
-    });
+    c.prepare(*h.window);
     EXPECT_EQ(h.window->IniNewChild(), c.result);
     ASSERT_EQ(h.prompt.shown.size(), 1u);
     EXPECT_EQ(h.prompt.shown[0].text.rfind(c.message, 0), 0u) << h.prompt.shown[0].text;
@@ -132,6 +147,8 @@ TEST(ListWindow, GermanWindowsGetGermanTexts) {
   h.window->setListWindowFactory(nullptr);
   EXPECT_EQ(list->controls().get<QAbstractButton>("fctlSortOrder", 0)->text(), "aufsteigend");
   EXPECT_EQ(list->controls().get<QAbstractButton>("OptionChart", 0)->text(), "Balken");
+  EXPECT_EQ(list->controls().find("fctlSortField", 1)->accessibleName(), "#Dateien");
+  EXPECT_EQ(list->controls().find("Frame1")->accessibleName(), "Sortierung nach");
 }
 
 }  // namespace

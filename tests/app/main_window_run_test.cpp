@@ -2,6 +2,7 @@
 // resource check, re-entrancy and closing during a run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiSubWindow>
 
 #include "dialogs/controls.h"
@@ -77,6 +78,22 @@ TEST_F(MainWindowRun, StartWithTheSelectionWindowActiveOpensANewWindowEachTime) 
   EXPECT_EQ(h.window->state().currentList, 4);
   EXPECT_EQ(h.Setting("LetzterPfad", "Pfad"), root.string());
   EXPECT_TRUE(h.prompt.shown.empty());
+}
+
+TEST_F(MainWindowRun, StartFromTheKeyboardKeepsTheNewWindowActive) {
+  // Disabling the focused Start button must not hand the focus, and with it
+  // the activation, back to the selection window.
+  h.window->activateWindow();
+  QApplication::setActiveWindow(h.window.get());
+  h.ActivateSelectWindow();
+  h.Button("StartButton")->setFocus();
+  QWidget* focusDuringRun = nullptr;
+  h.window->setYieldHook([&] { focusDuringRun = QApplication::focusWidget(); });
+  h.Click("StartButton");
+  EXPECT_EQ(focusDuringRun, h.Button("StopButton"));
+  EXPECT_EQ(h.window->ActiveTag(), 3);
+  EXPECT_EQ(QApplication::focusWidget(), h.Button("StartButton"));
+  EXPECT_TRUE(h.Button("CloseButton")->isEnabled());
 }
 
 TEST_F(MainWindowRun, StartWithAListWindowActiveAnalysesIntoIt) {
@@ -259,6 +276,30 @@ TEST_F(MainWindowRun, SaveWritesTheActiveListAndLaterSavesAppend) {
 
   h.window->close();
   EXPECT_FALSE(h.window->state().report.writer.isOpen());
+}
+
+}  // namespace
+}  // namespace dw::testing
+
+namespace dw::testing {
+namespace {
+
+TEST_F(MainWindowRun, ARunFromAFocusedGridKeepsItsWindowActive) {
+  // Hiding the focused grid while the window fills must not hand the focus,
+  // and with it the activation, to the selection window: the next Start
+  // would then open a new window instead of analysing into this one.
+  h.window->activateWindow();
+  QApplication::setActiveWindow(h.window.get());
+  ListWindow* first = h.window->listWindow(2);
+  h.Activate(first);
+  h.Click("StartButton");
+  first->gridView()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), first->gridView());
+  h.Click("StartButton");
+  EXPECT_EQ(h.window->ActiveTag(), 2);
+  EXPECT_TRUE(h.Button("CloseButton")->isEnabled());
+  h.Click("StartButton");
+  EXPECT_EQ(h.window->state().listWindows.upperBound(), 2);
 }
 
 }  // namespace

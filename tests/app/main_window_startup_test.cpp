@@ -25,18 +25,32 @@ TEST(MainWindowStartup, CaptionsFollowTheStoredLanguage) {
   const CaptionCase cases[] = {
       {"D",
        "Berechnen Speicherverbrauch im Baum, Version 2.0a",
-       {{"StartButton", "Start"}, {"StopButton", "Stop"}, {"ChartButton", "Diagramm"},
-        {"ListeButton", "Liste"}, {"SpeichernButton", "Speichern"}, {"CloseButton", "Schließen"},
-        {"ScriptButton", "Skript"}, {"EndeButton", "Ende"}, {"AboutButton", "Info"}},
+       {{"StartButton", "Start"},
+        {"StopButton", "Stop"},
+        {"ChartButton", "Diagramm"},
+        {"ListeButton", "Liste"},
+        {"SpeichernButton", "Speichern"},
+        {"CloseButton", "Schließen"},
+        {"ScriptButton", "Skript"},
+        {"EndeButton", "Ende"},
+        {"AboutButton", "Info"}},
        {"&Datei", "&Fenster", "&Hilfe", "&Speichern", "S&peichern unter..", "E&xit"}},
       {"E",
        "Compute used Diskspace in Directory, Version 2.0a",
-       {{"StartButton", "Run"}, {"StopButton", "Stop"}, {"ChartButton", "Chart"},
-        {"ListeButton", "Grid"}, {"SpeichernButton", "Save"}, {"CloseButton", "Close"},
-        {"ScriptButton", "Script"}, {"EndeButton", "Exit"}, {"AboutButton", "About"}},
+       {{"StartButton", "Run"},
+        {"StopButton", "Stop"},
+        {"ChartButton", "Chart"},
+        {"ListeButton", "Grid"},
+        {"SpeichernButton", "Save"},
+        {"CloseButton", "Close"},
+        {"ScriptButton", "Script"},
+        {"EndeButton", "Exit"},
+        {"AboutButton", "About"}},
        {"&File", "&Window", "&Help", "&Save", "S&ave as...", "E&xit"}},
       // Every code other than "D" is English.
-      {"x", "Compute used Diskspace in Directory, Version 2.0a", {{"StartButton", "Run"}},
+      {"x",
+       "Compute used Diskspace in Directory, Version 2.0a",
+       {{"StartButton", "Run"}},
        {"&File", "&Window", "&Help", "&Save", "S&ave as...", "E&xit"}},
   };
   for (const CaptionCase& c : cases) {
@@ -49,10 +63,12 @@ TEST(MainWindowStartup, CaptionsFollowTheStoredLanguage) {
       EXPECT_EQ(h.Button(name.c_str())->accessibleName().toStdString(), text) << name;
     }
     const Controls& k = h.window->controls();
-    const std::vector<std::string> menus = {
-        k.action("mnuLeiste", 1)->text().toStdString(), k.action("mnuLeiste", 2)->text().toStdString(),
-        k.action("mnuLeiste", 3)->text().toStdString(), k.action("mnuFile", 1)->text().toStdString(),
-        k.action("mnuFile", 2)->text().toStdString(), k.action("mnuFileExit")->text().toStdString()};
+    const std::vector<std::string> menus = {k.action("mnuLeiste", 1)->text().toStdString(),
+                                            k.action("mnuLeiste", 2)->text().toStdString(),
+                                            k.action("mnuLeiste", 3)->text().toStdString(),
+                                            k.action("mnuFile", 1)->text().toStdString(),
+                                            k.action("mnuFile", 2)->text().toStdString(),
+                                            k.action("mnuFileExit")->text().toStdString()};
     EXPECT_EQ(menus, c.menus);
     EXPECT_TRUE(h.prompt.shown.empty());
   }
@@ -101,12 +117,29 @@ TEST(MainWindowStartup, ALanguageThatCannotBeStoredStillStartsTheProgram) {
     MainWindow w(readOnly, h.prompt, EnglishNumbers());
     ASSERT_EQ(w.Load(), MainWindow::LoadResult::AskingLanguage);
     qobject_cast<LanguageDialog*>(w.languageDialog())
-        ->controls().get<QAbstractButton>("OkButton")->click();
+        ->controls()
+        .get<QAbstractButton>("OkButton")
+        ->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_NE(w.listWindow(2), nullptr);
   }
   ASSERT_FALSE(h.prompt.shown.empty());
   EXPECT_EQ(h.prompt.shown[0].text.rfind("Modul ", 0), 0u) << h.prompt.shown[0].text;
+}
+
+TEST(MainWindowStartup, AStoredPathThatIsGoneIsReportedAndTheProgramStarts) {
+  MainWindowHarness h("[Setup]\nSprache=E\n[LetzterPfad]\nPfad=/nonexistent/gone\n");
+  ASSERT_TRUE(h.Start());
+  ASSERT_EQ(h.prompt.shown.size(), 1u);
+  EXPECT_EQ(h.prompt.shown[0].text.rfind(
+                "Modul Form_Load\nErrornumber 76: Path not found\nIn Statement 10020\n", 0),
+            0u)
+      << h.prompt.shown[0].text;
+  EXPECT_TRUE(h.prompt.shown[0].stopIcon);
+  EXPECT_NE(h.window->listWindow(2), nullptr);
+  EXPECT_EQ(h.window->selectWindow()->startDirectory(), HomeDirectory());
+  EXPECT_EQ(h.window->windowTitle().toStdString(),
+            "Compute used Diskspace in Directory, Version 2.0a");
 }
 
 // The selection window's docked place: top right of the client area.
@@ -151,7 +184,8 @@ TEST(MainWindowStartup, TheWindowMenuListsTheChildWindowsByTitle) {
       texts.push_back(a->text().toStdString());
       checked.push_back(a->isChecked());
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Cascade", "Arrange", "Tile", "&1 ", "&2 /data/a&&b"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Cascade", "Arrange", "Tile", "&1 ", "&2 /data/a&&b"}));
     EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false, true}));
   }
   // Choosing an entry activates that window.

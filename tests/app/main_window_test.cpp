@@ -22,9 +22,9 @@ namespace {
 // hidden, for every command button and the menu items that change.
 std::string CommandStates(const MainWindow& w) {
   std::string out;
-  for (const char* name : {"StartButton", "StopButton", "ChartButton", "ListeButton",
-                           "SpeichernButton", "ScriptButton", "CloseButton", "AboutButton",
-                           "EndeButton"}) {
+  for (const char* name :
+       {"StartButton", "StopButton", "ChartButton", "ListeButton", "SpeichernButton",
+        "ScriptButton", "CloseButton", "AboutButton", "EndeButton"}) {
     const QWidget* b = w.controls().find(name);
     out += std::string(name) + (b->isHidden() ? ":H " : b->isEnabled() ? ":VE " : ":VD ");
   }
@@ -56,8 +56,7 @@ void ShowChartFrame(ListWindow* list) {
 
 TEST(MainWindowStates, FollowTheStateTable) {
   const StateCase cases[] = {
-      {"start-up: the first list window is active in list view", [](MainWindowHarness&) {},
-       kIdle},
+      {"start-up: the first list window is active in list view", [](MainWindowHarness&) {}, kIdle},
       {"busy", [](MainWindowHarness& h) { h.window->SetRunState(true); }, kBusy},
       {"idle after busy",
        [](MainWindowHarness& h) {
@@ -65,8 +64,7 @@ TEST(MainWindowStates, FollowTheStateTable) {
          h.window->SetRunState(false);
        },
        kIdle},
-      {"selection window active",
-       [](MainWindowHarness& h) { h.ActivateSelectWindow(); },
+      {"selection window active", [](MainWindowHarness& h) { h.ActivateSelectWindow(); },
        "StartButton:VE StopButton:H ChartButton:VD ListeButton:H SpeichernButton:VD "
        "ScriptButton:VE CloseButton:VD AboutButton:VE EndeButton:VE save:DD exit:E menus:EEE"},
       {"selection window deactivated by a list window in list view",

@@ -13,7 +13,7 @@
 
 namespace dw::testing {
 
-class FakeDirectories : public DirectorySource {
+class FakeDirectories : public FolderSource {
  public:
   std::map<std::string, std::vector<std::string>> folders;  // path -> subfolder names
   std::map<std::string, int> failures;                      // path -> failure number

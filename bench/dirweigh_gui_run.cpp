@@ -1,0 +1,101 @@
+// Times one analysis through the real main window on the offscreen platform:
+// a throw-away settings file, DIR chosen in the selection window, Start
+// clicked. Prints the rows as the list window holds them (tab-separated path,
+// files, megabytes, percent), the totals line and `files=N bytes=N` on
+// standard output, the elapsed time on standard error.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <string>
+
+#include "dialogs/controls.h"
+#include "dialogs/select_window.h"
+#include "engine/failure.h"
+#include "shell/list_window.h"
+#include "shell/main_window.h"
+#include "shell/settings.h"
+#include "view/system_locale.h"
+
+namespace {
+
+// Message boxes go to standard error and are answered with their first button.
+class PrintingPrompt : public dw::Prompt {
+ public:
+  dw::Answer Message(const std::string& text, const std::string& title, dw::Buttons buttons,
+                     bool) override {
+    std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
+    return buttons == dw::Buttons::RetryCancel ? dw::Answer::Retry : dw::Answer::Ok;
+  }
+  std::optional<std::string> SaveFile(const dw::SaveDialogRequest&) override {
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: dirweigh-gui-run DIR\n");
+    return 2;
+  }
+  char scratch[] = "/tmp/dirweigh-gui-run-XXXXXX";
+  if (::mkdtemp(scratch) == nullptr) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  struct Scratch {
+    std::filesystem::path folder;
+    ~Scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } const scratchFolder{scratch};
+  const std::filesystem::path& folder = scratchFolder.folder;
+  int status = 0;
+  {
+    dw::ProfileFile settings(folder / "Dirweigh.ini");
+    settings.WritePrivateProfileString("Setup", "Sprache", "E");
+    PrintingPrompt prompt;
+    dw::MainWindow window(settings, prompt, dw::SystemNumberFormat());
+    if (window.Load() != dw::MainWindow::LoadResult::Started) {
+      std::fprintf(stderr, "the main window did not start\n");
+      return 1;
+    }
+    window.show();
+    QApplication::processEvents();
+    try {
+      window.selectWindow()->setStartDirectory(argv[1]);
+    } catch (const dw::Failure& f) {
+      std::fprintf(stderr, "%s: %s\n", argv[1], f.text().c_str());
+      return 1;
+    }
+    window.mdiArea()->setActiveSubWindow(window.selectSubWindow());
+
+    QElapsedTimer clock;
+    clock.start();
+    window.controls().get<QAbstractButton>("StartButton")->click();
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+
+    const dw::ListWindow* list = window.activeListWindow();
+    if (list == nullptr || window.state().runActive) {
+      std::fprintf(stderr, "no finished list window\n");
+      status = 1;
+    } else {
+      const dw::GridStore& grid = list->grid();
+      for (int r = 1; r < grid.rowCount() - 1; ++r) {
+        std::printf("%s\t%s\t%s\t%s\n", grid.text(r, 0).c_str(), grid.text(r, 1).c_str(),
+                    grid.text(r, 2).c_str(), grid.text(r, 3).c_str());
+      }
+      std::printf("%s\n",
+                  list->controls().get<dw::Frame3D>("FrameListe")->text().toUtf8().constData());
+      std::printf("files=%lld bytes=%lld\n",
+                  static_cast<long long>(window.lastRunTotals().totalFiles),
+                  static_cast<long long>(window.lastRunTotals().totalBytes));
+      std::fprintf(stderr, "elapsed %.3f s\n", seconds);
+    }
+  }
+  return status;
+}
