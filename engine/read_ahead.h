@@ -22,7 +22,7 @@ int ReadAheadWorkerCount();
 struct ReadAheadLimits {
   int directories = 256;             // read but not yet handed over
   std::size_t nameBytes = 8u << 20;  // of the subdirectory names they hold
-  int openLevelsPerThread = 8;       // descriptors each thread keeps open
+  int openLevelsPerThread = 8;       // descriptors each thread keeps between reads
 };
 
 class ReadAheadSource : public DirectorySource {

@@ -29,8 +29,10 @@ struct Injection {
   std::map<std::string, int> openErrors, statErrors, listErrorAfter;
 };
 
-std::unique_ptr<FaultyReader> NewReader(const Injection& inj, std::atomic<int>* live) {
+std::unique_ptr<FaultyReader> NewReader(const Injection& inj, std::atomic<int>* live,
+                                        std::atomic<int>* peak = nullptr) {
   auto r = std::make_unique<FaultyReader>();
+  r->peakDescriptors = peak;
   r->openErrors = inj.openErrors;
   r->statErrors = inj.statErrors;
   r->listErrorAfter = inj.listErrorAfter;
@@ -156,13 +158,17 @@ TEST(ReadAhead, FindsWhatReadingOnTheSpotFinds) {
     };
     for (const Setup& s : {Setup{"4 workers", 4, {}}, Setup{"1 worker", 1, {}},
                            Setup{"a tight window", 3, {2, 64, 2}}}) {
+      std::atomic<int> peak{0};
       ReadAheadSource ahead(
-          s.workers, [&] { return NewReader(c.inject, &live); }, s.limits);
+          s.workers, [&] { return NewReader(c.inject, &live, &peak); }, s.limits);
       const Outcome got = Scan(t.root(), ahead);
       const std::string what = std::string(c.what) + ", " + s.what;
       ExpectSame(got, expected, what);
       EXPECT_EQ(ahead.runningWorkers(), 0) << what;
       EXPECT_EQ(live.load(), 0) << what << ": descriptors left open";
+      // Each thread (the workers and the walk) keeps a few levels, one more
+      // while it opens the next; the start directory is shared.
+      EXPECT_LE(peak.load(), (s.workers + 1) * (s.limits.openLevelsPerThread + 1) + 1) << what;
     }
   }
 }

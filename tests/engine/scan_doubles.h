@@ -184,8 +184,10 @@ class FaultyReader : public DirReader {
   int open = 0;
   int maxOpen = 0;
   int opens = 0;
-  // Shared by the readers of several threads: descriptors open right now.
+  // Shared by the readers of several threads: descriptors open right now,
+  // and the most that were open at once.
   std::atomic<int>* liveDescriptors = nullptr;
+  std::atomic<int>* peakDescriptors = nullptr;
 
   int Open(int parentFd, const char* name, bool followLinks) override {
     const auto it = openErrors.find(name);
@@ -195,7 +197,14 @@ class FaultyReader : public DirReader {
       ++opens;
       maxOpen = std::max(maxOpen, ++open);
       names_[fd] = name;
-      if (liveDescriptors) ++*liveDescriptors;
+      if (liveDescriptors) {
+        const int now = ++*liveDescriptors;
+        if (peakDescriptors) {
+          int peak = peakDescriptors->load();
+          while (now > peak && !peakDescriptors->compare_exchange_weak(peak, now)) {
+          }
+        }
+      }
     }
     return fd;
   }
