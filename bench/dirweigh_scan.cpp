@@ -2,16 +2,18 @@
 // and prints the list as a list window holds it afterwards, for measuring and
 // for checking totals against other tools.
 //
-//   dirweigh-scan [--lang D|E] DIR
+//   dirweigh-scan [--lang D|E] [--single-thread] DIR
 //
 // Output: one line per row (path, files, megabytes, percent, tab-separated,
 // in the user's number conventions), the totals line, then
 // "files=N bytes=N" with the exact totals. Failures go to stderr.
+// --single-thread reads every directory on the spot, without read-ahead.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "engine/read_ahead.h"
 #include "engine/run.h"
 #include "view/system_locale.h"
 
@@ -49,7 +51,7 @@ class CountingHost : public dw::RunHost {
 };
 
 int Usage() {
-  std::cerr << "usage: dirweigh-scan [--lang D|E] DIR\n";
+  std::cerr << "usage: dirweigh-scan [--lang D|E] [--single-thread] DIR\n";
   return 2;
 }
 
@@ -58,10 +60,13 @@ int Usage() {
 int main(int argc, char** argv) {
   dw::Language language = dw::Language::English;
   std::string dir;
+  bool singleThread = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--lang" && i + 1 < argc) {
       language = dw::LanguageFromCode(argv[++i]);
+    } else if (arg == "--single-thread") {
+      singleThread = true;
     } else if (arg.rfind("--", 0) == 0 || !dir.empty()) {
       return Usage();
     } else {
@@ -73,8 +78,10 @@ int main(int argc, char** argv) {
   dw::GridStore grid;
   dw::ResultTable table;
   CountingHost host(dir);
+  const std::unique_ptr<dw::DirectorySource> source = dw::NewDirectorySource(singleThread);
   const dw::ScanTotals totals = dw::Run(
-      host, dw::RunTarget{grid, dw::SortOptions{}, table, language, dw::SystemNumberFormat()});
+      host, dw::RunTarget{grid, dw::SortOptions{}, table, language, dw::SystemNumberFormat()},
+      *source);
 
   std::string out;
   for (int r = 1; r <= grid.rowCount() - 2; ++r) {

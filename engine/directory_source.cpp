@@ -74,8 +74,9 @@ DirListing OpenFailure(int errnoValue) {
   return out;
 }
 
-DirListing GetFileSpace(DirReader& reader, int fd) {
+DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel) {
   DirListing out;
+  unsigned entries = 0;
   try {
     if (reader.IsSystemDirectory(fd)) return Unreadable();
     reader.Begin(fd);
@@ -91,6 +92,9 @@ DirListing GetFileSpace(DirReader& reader, int fd) {
         break;
       }
       listedAny = true;
+      if (cancel && (++entries & 1023) == 0 && cancel->load(std::memory_order_relaxed)) {
+        return Unreadable();
+      }
       if (entry.isDirectory) {
         out.subdirs.emplace_back(entry.name);
         continue;

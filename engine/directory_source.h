@@ -4,6 +4,7 @@
 // may read on the spot or have read ahead.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,12 +37,16 @@ class DirectorySource {
   // The subdirectory `name` of the directory the walk reached last at
   // depth - 1 (depth >= 1).
   virtual DirListing ReadChild(int depth, const std::string& name) = 0;
+  // The walk is over (complete or stopped): end any helpers and let go of
+  // every descriptor. A later ReadStart begins afresh.
+  virtual void Close() {}
 };
 
 // Sums the files directly in the open directory fd, counting files whose
 // length cannot be read with 0 bytes, and names its subdirectories. Never
-// throws; failures are described in the result.
-DirListing GetFileSpace(DirReader& reader, int fd);
+// throws; failures are described in the result. When `cancel` becomes true
+// it gives up early (the result is then of no use).
+DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel = nullptr);
 
 // The listing for a directory that could not be opened (errno).
 DirListing OpenFailure(int errnoValue);
@@ -61,6 +66,7 @@ class LocalDirectorySource : public DirectorySource {
 
   DirListing ReadStart(const std::string& path) override;
   DirListing ReadChild(int depth, const std::string& name) override;
+  void Close() override { Truncate(0); }
 
   int openDescriptors() const { return open_; }
 

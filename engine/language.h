@@ -10,7 +10,9 @@ enum class Language { German, English };
 inline Language LanguageFromCode(std::string_view code) {
   return !code.empty() && code.front() == 'D' ? Language::German : Language::English;
 }
-inline const char* LanguageCode(Language l) { return l == Language::German ? "D" : "E"; }
+inline const char* LanguageCode(Language l) {
+  return l == Language::German ? "D" : "E";
+}
 
 // Picks the German or the English text.
 inline const char* Tr(Language l, const char* german, const char* english) {

@@ -21,16 +21,17 @@ std::string Grouped(std::string_view digits, const std::string& group) {
   return out;
 }
 
+// A number ready to be written: sign, integer digits and decimals.
+struct Rounded {
+  bool negative = false;
+  std::string integer;   // at least one digit
+  std::string fraction;  // exactly as many digits as asked for
+};
+
 // Rounds a plain decimal text ("-12.3456", as the shortest round-trip form
 // gives it) half away from zero to `decimals` places. Working on the decimal
 // text rather than on the binary value makes 1.005 round to 1.01, as a person
 // reading the value expects.
-struct Rounded {
-  bool negative = false;
-  std::string integer;   // at least one digit
-  std::string fraction;  // exactly `decimals` digits
-};
-
 Rounded RoundDecimalText(std::string_view text, std::size_t decimals) {
   Rounded r;
   if (!text.empty() && text.front() == '-') {

@@ -1,6 +1,7 @@
 #include "engine/run.h"
 
 #include "engine/directory_source.h"
+#include "engine/read_ahead.h"
 
 namespace dw {
 
@@ -72,8 +73,8 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
 }
 
 ScanTotals Run(RunHost& host, RunTarget target) {
-  LocalDirectorySource source;
-  return Run(host, target, source);
+  const std::unique_ptr<DirectorySource> source = NewDirectorySource();
+  return Run(host, target, *source);
 }
 
 }  // namespace dw

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/directory_source.h"
+#include "engine/read_ahead.h"
 
 namespace dw {
 
@@ -50,7 +51,7 @@ void Walk::Run() {
     Enter(source_.ReadStart(path_), 0);
   } catch (const std::exception&) {
     ReportActiveException(host_, kDirProcedure, 0);
-    return;
+    stack_.clear();
   }
   while (!stack_.empty()) {
     try {
@@ -61,6 +62,7 @@ void Walk::Run() {
       stack_.pop_back();
     }
   }
+  source_.Close();
 }
 
 void Walk::WriteRow(const std::string& path, std::int64_t files, std::int64_t bytes,
@@ -165,8 +167,8 @@ void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, S
 
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
                  const NumberFormat& fmt) {
-  LocalDirectorySource source;
-  GetDirSpace(path, totals, grid, host, fmt, source);
+  const std::unique_ptr<DirectorySource> source = NewDirectorySource();
+  GetDirSpace(path, totals, grid, host, fmt, *source);
 }
 
 }  // namespace dw

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -38,6 +39,7 @@ class RecordingHost : public RunHost {
   std::vector<int> progress;
   int yields = 0;
   int stopAtYield = 0;  // the stop flag is set during this yield (1-based); 0: never
+  int failAtYield = 0;  // this yield throws, as a failing event handler would
   bool chartVisible = false;
   std::string caption, totals, lastPath;
   bool progressMode = false, gridHidden = false;
@@ -54,6 +56,7 @@ class RecordingHost : public RunHost {
     ++yields;
     log.push_back("yield");
     if (yields == stopAtYield) stop_ = true;
+    if (yields == failAtYield) throw Failure(err::kDeviceUnavailable);
   }
   bool StopRequested() override {
     log.push_back("poll");
@@ -181,6 +184,10 @@ class FaultyReader : public DirReader {
   int open = 0;
   int maxOpen = 0;
   int opens = 0;
+  // Shared by the readers of several threads: descriptors open right now,
+  // and the most that were open at once.
+  std::atomic<int>* liveDescriptors = nullptr;
+  std::atomic<int>* peakDescriptors = nullptr;
 
   int Open(int parentFd, const char* name, bool followLinks) override {
     const auto it = openErrors.find(name);
@@ -190,11 +197,22 @@ class FaultyReader : public DirReader {
       ++opens;
       maxOpen = std::max(maxOpen, ++open);
       names_[fd] = name;
+      if (liveDescriptors) {
+        const int now = ++*liveDescriptors;
+        if (peakDescriptors) {
+          int peak = peakDescriptors->load();
+          while (now > peak && !peakDescriptors->compare_exchange_weak(peak, now)) {
+          }
+        }
+      }
     }
     return fd;
   }
   void Close(int fd) override {
-    if (names_.erase(fd)) --open;
+    if (names_.erase(fd)) {
+      --open;
+      if (liveDescriptors) --*liveDescriptors;
+    }
     DirReader::Close(fd);
   }
   void Begin(int fd) override {

@@ -104,23 +104,23 @@ class FixtureTree {
     const std::size_t slash = rel.rfind('/');
     if (slash != std::string::npos) Dir(rel.substr(0, slash));
   }
-  // Deletes the non-folders in fd and names one remaining subfolder ("" if none).
-  static std::string ClearFiles(int fd) {
-    std::string sub;
+  // Deletes the non-folders in fd and names the subfolders.
+  static std::vector<std::string> ClearFiles(int fd) {
+    std::vector<std::string> subdirs;
     DIR* dir = ::fdopendir(::dup(fd));
-    if (!dir) return sub;
+    if (!dir) return subdirs;
     while (dirent* e = ::readdir(dir)) {
       const std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       struct stat st;
       if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-        if (sub.empty()) sub = name;
+        subdirs.push_back(name);
       } else {
         ::unlinkat(fd, name.c_str(), 0);
       }
     }
     ::closedir(dir);
-    return sub;
+    return subdirs;
   }
   // Removes the tree holding one descriptor at a time, so that any depth works
   // within any descriptor limit.
@@ -128,25 +128,32 @@ class FixtureTree {
     ::chmod(path.c_str(), 0755);
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
-    std::vector<std::string> chain;
-    for (;;) {
-      const std::string sub = ClearFiles(fd);
-      if (!sub.empty()) {
-        ::fchmodat(fd, sub.c_str(), 0755, 0);
+    struct Level {
+      std::string name;
+      std::vector<std::string> pending;
+    };
+    std::vector<Level> stack;
+    stack.push_back({"", ClearFiles(fd)});
+    while (fd >= 0) {
+      Level& top = stack.back();
+      if (!top.pending.empty()) {
+        const std::string name = top.pending.back();
+        top.pending.pop_back();
+        ::fchmodat(fd, name.c_str(), 0755, 0);
         const int child =
-            ::openat(fd, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0) break;
+            ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) continue;
         ::close(fd);
         fd = child;
-        chain.push_back(sub);
+        stack.push_back({name, ClearFiles(fd)});
         continue;
       }
-      if (chain.empty()) break;
+      if (stack.size() == 1) break;
       const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       ::close(fd);
       fd = parent;
-      if (fd < 0 || ::unlinkat(fd, chain.back().c_str(), AT_REMOVEDIR) != 0) break;
-      chain.pop_back();
+      if (fd >= 0) ::unlinkat(fd, top.name.c_str(), AT_REMOVEDIR);
+      stack.pop_back();
     }
     if (fd >= 0) ::close(fd);
     ::rmdir(path.c_str());
