@@ -94,9 +94,12 @@ TEST_F(ChartSwitching, ChartThenListShowsTheGridByPercentLargestFirst) {
 
 TEST_F(ChartSwitching, TheChartTypeMovesTheLegendWithoutRedrawing) {
   h.Click("ChartButton");
+  // A mark inside the largest wedge: drawing the chart again would paint it over.
   auto* pie = list->controls().get<DrawingSurface>("Picture1");
+  const QPoint inside(pie->image().width() / 2, pie->image().height() / 4);
+  ASSERT_EQ(pie->image().pixelColor(inside), QColor(255, 0, 0));
   const QColor marker(0, 0, 255);
-  QPainter(&pie->image()).fillRect(QRect(0, 0, 3, 3), marker);
+  QPainter(&pie->image()).fillRect(QRect(inside - QPoint(1, 1), QSize(3, 3)), marker);
 
   struct Case {
     int option;
@@ -120,7 +123,7 @@ TEST_F(ChartSwitching, TheChartTypeMovesTheLegendWithoutRedrawing) {
     // Moving keeps what the drawing made visible.
     EXPECT_TRUE(Shown("Legende", 2));
     EXPECT_FALSE(Shown("Legende", 3));
-    EXPECT_EQ(pie->image().pixelColor(1, 1), marker) << "the chart was drawn again";
+    EXPECT_EQ(pie->image().pixelColor(inside), marker) << "the chart was drawn again";
   }
 }
 

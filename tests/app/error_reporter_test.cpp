@@ -100,6 +100,7 @@ TEST(ResourceGuard, WarnsBelowTwentyAndRefusesBelowNine) {
   const std::string en19 = "Your free GDI-Ressources are at 19%" + englishWarning;
   const Case cases[] = {
       {20, Language::German, Answer::Ok, {}, false},
+      {20, Language::English, Answer::Ok, {}, false},
       {100, Language::English, Answer::Ok, {}, false},
       {19,
        Language::German,
@@ -124,6 +125,12 @@ TEST(ResourceGuard, WarnsBelowTwentyAndRefusesBelowNine) {
        Answer::Ok,
        {{"Die freien GDI-Ressourcen liegen bei 9%" + germanWarning, Buttons::OkCancel},
         {germanOk, Buttons::Ok}},
+       false},
+      {9,
+       Language::English,
+       Answer::Ok,
+       {{"Your free GDI-Ressources are at 9%" + englishWarning, Buttons::OkCancel},
+        {englishOk, Buttons::Ok}},
        false},
       {8,
        Language::German,

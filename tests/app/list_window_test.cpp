@@ -66,6 +66,15 @@ TEST(ListWindow, ClosingStoresTheActiveWindowsWidthsAndTheChartType) {
   EXPECT_EQ(slot, 3);
   EXPECT_EQ(h.window->listWindow(3)->selectedChartType(), 2);
   EXPECT_FALSE(h.window->state().suppressChartOptionClick);
+
+  // Nor is it a chart-type click on the window active meanwhile, as a script
+  // run opens each window over the one before: that one stays in list view.
+  ListWindow* third = h.window->listWindow(3);
+  ASSERT_EQ(h.window->ActiveTag(), 3);
+  EXPECT_EQ(h.window->IniNewChild(), 4);
+  EXPECT_EQ(h.window->listWindow(4)->selectedChartType(), 2);
+  EXPECT_TRUE(third->listFrameVisible());
+  EXPECT_FALSE(third->chartFrameVisible());
 }
 
 TEST(ListWindow, ClosingWhileTheSelectionWindowIsActiveStoresOnlyTheChartType) {

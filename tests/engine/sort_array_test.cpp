@@ -92,6 +92,18 @@ TEST(SortArray, EqualKeysEndWhereThePassesPutThem) {
   SortArray(mb, sort::kMegabytes, sort::kDescending);
   EXPECT_EQ(Paths(mb), (std::vector<std::string>{"/x", "/y"}));
 
+  // Thirteen rows: the gaps are 11 (13 / 1.3 = 10, raised), 8, 6, ... The
+  // gap-6 pass moves the big row from the middle to the end and the last row
+  // into its place. Gaps 10, 7, 5, ... would move it in two steps and leave
+  // "/l" there instead.
+  ResultTable thirteen;
+  for (char name = 'a'; name <= 'm'; ++name) {
+    thirteen.push_back(Row(std::string("/") + name, name == 'g' ? 2 : 1, 0, 0));
+  }
+  SortArray(thirteen, sort::kFiles, sort::kAscending);
+  EXPECT_EQ(Paths(thirteen), (std::vector<std::string>{"/a", "/b", "/c", "/d", "/e", "/f", "/m",
+                                                       "/h", "/i", "/j", "/k", "/l", "/g"}));
+
   // Two rows: ordered by the first gap-1 pass.
   ResultTable two = {Row("/small", 1, 0.1, 1.0f), Row("/big", 9, 9.9, 99.0f)};
   SortArray(two, sort::kPercent, sort::kDescending);
