@@ -44,6 +44,9 @@ void WindowRunHost::SetProgressMode(bool on) {
 }
 
 void WindowRunHost::StoreLastPath(const std::string& path) {
+  // A folder whose name holds a line break is analysed all the same; the
+  // settings file only cannot remember it.
+  if (!CanStoreValue(path)) return;
   main_.settings().WriteOrThrow(ini::kLastPath.section, ini::kLastPath.key, path);
 }
 

@@ -279,6 +279,14 @@ void ReplaceFile(const std::filesystem::path& target, std::string_view text,
 
 }  // namespace
 
+bool CanStoreValue(std::string_view value) {
+  return !HasLineBreakOrNul(value);
+}
+
+Failure UnstorableValue() {
+  return Failure(kInvalidArgument, "Invalid procedure call or argument");
+}
+
 std::string ProfileFile::GetPrivateProfileString(const std::string& section, const std::string& key,
                                                  const std::string& fallback) const {
   return LookUp(path_, section, key).value_or(fallback);
@@ -323,7 +331,7 @@ void ProfileFile::WriteOrThrow(const std::string& section, const std::string& ke
   if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value) ||
       name.empty() || name.find('=') != std::string_view::npos ||
       sect.find(']') != std::string_view::npos) {
-    throw Failure(kInvalidArgument, "Invalid procedure call or argument");
+    throw UnstorableValue();
   }
   // A settings file kept elsewhere through a symbolic link stays a link.
   std::error_code ec;

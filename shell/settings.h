@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/failure.h"
 #include "engine/language.h"
@@ -39,6 +40,11 @@ class ProfileFile {
  private:
   std::filesystem::path path_;
 };
+
+// False for a value holding a line break or a NUL byte, which the file cannot
+// hold on one line; WriteOrThrow refuses it with UnstorableValue() (error 5).
+bool CanStoreValue(std::string_view value);
+Failure UnstorableValue();
 
 // $XDG_CONFIG_HOME/dirweigh/Dirweigh.ini, default ~/.config/dirweigh/Dirweigh.ini.
 std::filesystem::path DefaultSettingsPath();

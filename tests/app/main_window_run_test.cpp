@@ -119,6 +119,26 @@ TEST_F(MainWindowRun, StartWithAListWindowActiveAnalysesIntoIt) {
   EXPECT_EQ(h.window->state().currentPath, root.string());
 }
 
+// The settings file cannot hold a name with a line break on one line: such
+// a start directory is analysed all the same and the last path stays.
+TEST_F(MainWindowRun, AStartDirectoryWithALineBreakInItsNameIsAnalysed) {
+  ListWindow* list = h.window->listWindow(2);
+  h.Activate(list);
+  h.Click("StartButton");
+  const fs::path odd = h.dir / "two\nlines";
+  MakeFile(odd / "own", 500000);
+  MakeFile(odd / "sub" / "f", 2000000);
+  h.Choose(odd);
+  h.Click("StartButton");
+  EXPECT_TRUE(h.prompt.shown.empty());
+  EXPECT_EQ(list->startDirectory(), odd.string());
+  EXPECT_EQ(FrameText(list, "FrameListe"), "Total: 2.50 Megabyte in 2 Files");
+  EXPECT_EQ(Column(list->grid(), 0),
+            (std::vector<std::string>{(odd / "sub").string(), odd.string()}));
+  EXPECT_EQ(Column(list->grid(), 3), (std::vector<std::string>{"80.00", "20.00"}));
+  EXPECT_EQ(h.Setting("LetzterPfad", "Pfad"), root.string());
+}
+
 TEST_F(MainWindowRun, StopReturnsToIdleAtOnceAndLeavesASortedPartialList) {
   ListWindow* list = h.window->listWindow(2);
   h.Activate(list);
