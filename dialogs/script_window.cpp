@@ -147,6 +147,11 @@ void ScriptWindow::Save() {
   if (running_) return;
   // Every place is written, so no entry of an older, longer script stays.
   Guarded(services_.reporter, "SaveButton", [&](long&) {
+    // An entry the file cannot hold would stop the writing halfway and leave
+    // places of the old script among the new ones: nothing is written then.
+    for (const std::string& entry : entries_) {
+      if (!CanStoreValue(entry)) throw UnstorableValue();
+    }
     for (int place = 0; place < ini::kScriptPlaces; ++place) {
       const auto i = static_cast<std::size_t>(place);
       services_.settings.WriteOrThrow(ini::kScriptSection, ini::ScriptKey(place),

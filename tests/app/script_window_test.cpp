@@ -165,6 +165,30 @@ TEST(ScriptWindowEdit, SaveWritesEveryPlaceInListOrderAndEmptiesTheRest) {
   EXPECT_TRUE(h.prompt.shown.empty());
 }
 
+// A folder name with a line break cannot be stored on one line. Saving stops
+// before the first place, instead of after the places before that entry,
+// which would leave old places among the new ones.
+TEST(ScriptWindowEdit, AnEntryTheFileCannotHoldLeavesTheStoredScriptAsItWas) {
+  MainWindowHarness h(SettingsWithScript({"/a", "/b", "/c"}));
+  const fs::path odd = h.dir / "two\nlines";
+  fs::create_directories(odd);
+  ASSERT_TRUE(h.Start());
+  const std::string before = ReadBytes(h.settings.path());
+  ScriptWindow* w = OpenScript(h);
+  SelectEntry(w, 0);  // "/a"
+  ScriptButton(w, "RemoveButton")->click();
+  ChooseInScript(w, odd);
+  ScriptButton(w, "AddButton")->click();
+  ASSERT_EQ(w->entries(), (std::vector<std::string>{"/b", "/c", odd.string()}));
+  ScriptButton(w, "SaveButton")->click();
+
+  EXPECT_EQ(ReadBytes(h.settings.path()), before);
+  ASSERT_EQ(h.prompt.shown.size(), 1u);
+  EXPECT_EQ(h.prompt.shown[0].text.rfind("Modul SaveButton\nErrornumber 5: ", 0), 0u)
+      << h.prompt.shown[0].text;
+  EXPECT_EQ(w->entries().size(), 3u);  // the window keeps the edited script
+}
+
 TEST(ScriptWindowDrives, ADriveThatIsNotReadyReturnsToTheRememberedDrive) {
   for (const char* language : {"D", "E"}) {
     SCOPED_TRACE(language);
