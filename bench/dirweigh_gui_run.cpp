@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     window.mdiArea()->setActiveSubWindow(window.selectSubWindow());
+    // A person clicks Start on a window that has been drawn.
+    QApplication::processEvents();
 
     QElapsedTimer clock;
     clock.start();
