@@ -1,6 +1,8 @@
 // The program's names for the window system and the desktop.
 #pragma once
 
+#include <QLocale>
+
 namespace dw {
 
 // The title of a message box that brings no title of its own.
@@ -11,5 +13,11 @@ inline constexpr char kProgramName[] = "Dirweigh";
 // display name to every window title on X11, and the captions must read
 // exactly as the windows set them.
 void NameApplication();
+
+// Qt's own texts (the buttons of message boxes, the save dialog) in the
+// language of the user's locale, as the system's dialogs speak it; the
+// program's texts keep the language chosen in the settings. Nothing happens
+// when no translation for that language is installed.
+void InstallQtTranslations(const QLocale& locale = QLocale());
 
 }  // namespace dw

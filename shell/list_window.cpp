@@ -174,7 +174,7 @@ void FixedSubWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool FixedSubWindow::focusNextPrevChild(bool next) {
-  if (tabOut_ && TabLeaves(this, next)) {
+  if (tabOut_ && TabLeaves(this, focusWidget(), next)) {
     tabOut_(next);
     return true;
   }

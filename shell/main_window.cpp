@@ -220,7 +220,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::focusNextPrevChild(bool next) {
-  if (FocusInButtonBar() && TabLeaves(controls_.find("ButtonBar"), next)) {
+  // Also where a disabled button hands its focus on while another window is
+  // active: the focus that comes back when this window is active again.
+  if (FocusInButtonBar() && TabLeaves(controls_.find("ButtonBar"), focusWidget(), next)) {
     TabIntoActiveChild(next);
     return true;
   }

@@ -29,7 +29,7 @@ void MainWindow::SetRunState(bool busy) {
   }
   SetCommandVisible("StartButton", true);
   SetCommandEnabled("StartButton", true);
-  if (QApplication::focusWidget() == controls_.find("StopButton")) {
+  if (focusWidget() == controls_.find("StopButton")) {
     controls_.find("StartButton")->setFocus(Qt::OtherFocusReason);
   }
   SetCommandVisible("StopButton", false);
@@ -46,7 +46,8 @@ void MainWindow::SetRunState(bool busy) {
 }
 
 bool MainWindow::FocusInButtonBar() const {
-  const QWidget* focus = QApplication::focusWidget();
+  // The window's own focus, which it keeps while another window is active.
+  const QWidget* focus = focusWidget();
   return focus != nullptr && controls_.find("ButtonBar")->isAncestorOf(focus);
 }
 

@@ -1,6 +1,5 @@
 #include "shell/tab_chain.h"
 
-#include <QApplication>
 #include <algorithm>
 
 namespace dw {
@@ -29,10 +28,9 @@ std::vector<QWidget*> TabStops(const QWidget* root) {
   return stops;
 }
 
-bool TabLeaves(const QWidget* root, bool forward) {
+bool TabLeaves(const QWidget* root, const QWidget* focus, bool forward) {
   const std::vector<QWidget*> stops = TabStops(root);
   if (stops.empty()) return true;
-  const QWidget* focus = QApplication::focusWidget();
   return focus == (forward ? stops.back() : stops.front());
 }
 

@@ -14,9 +14,9 @@ namespace dw {
 // the focus by Tab, are enabled and shown, and lie in no other child window.
 std::vector<QWidget*> TabStops(const QWidget* root);
 
-// True when Tab (forward) or Shift+Tab would leave root: the focus is on
-// its last or first stop, or root has none. False when the focus is on root
-// itself or on a stop with another one after it.
-bool TabLeaves(const QWidget* root, bool forward);
+// True when Tab (forward) or Shift+Tab from focus would leave root: focus is
+// its last or first stop, or root has none. False when focus is root itself
+// or a stop with another one after it.
+bool TabLeaves(const QWidget* root, const QWidget* focus, bool forward);
 
 }  // namespace dw

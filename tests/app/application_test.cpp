@@ -1,9 +1,14 @@
-// The names the program gives itself on the desktop.
+// The names the program gives itself on the desktop, and the language of Qt's own texts.
 #include "shell/application.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 
 namespace dw::testing {
 namespace {
@@ -17,6 +22,28 @@ TEST(Application, NamingSetsNoDisplayNameThatWindowTitlesWouldCarry) {
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), "probe");
   QGuiApplication::setApplicationName(name);
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), kProgramName);
+}
+
+TEST(Application, QtsOwnButtonsSpeakTheLanguageOfTheLocale) {
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!QFile::exists(dir + "/qtbase_de.qm")) GTEST_SKIP() << "no German translation of Qt";
+  struct Case {
+    const char* name;
+    QLocale locale;
+    const char* cancel;
+  };
+  const Case cases[] = {{"German", QLocale(QLocale::German, QLocale::Germany), "Abbrechen"},
+                        {"C, nothing to translate", QLocale::c(), "Cancel"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallQtTranslations(c.locale);
+    QMessageBox box;
+    EXPECT_EQ(box.addButton(QMessageBox::Cancel)->text(), c.cancel);
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(t);
+      delete t;
+    }
+  }
 }
 
 }  // namespace

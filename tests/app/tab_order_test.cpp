@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "tests/support/main_window_harness.h"
+#include "tests/support/script_harness.h"
 
 namespace dw::testing {
 namespace {
@@ -127,6 +127,27 @@ TEST_F(TabOrder, DuringARunTabKeepsToStopAndTheWindowBeingFilled) {
                                           h.Button("StopButton")};
   EXPECT_EQ(focus, expected);
   EXPECT_EQ(active, std::vector<int>(2, filled->tag()));
+}
+
+TEST(Focus, ARunStartedFromTheScriptWindowLeavesTheFocusWithTheButtons) {
+  // The buttons that Qt would hand the focus on from, one after the other,
+  // as they are disabled and enabled while the main window is inactive,
+  // end in the selection window; when the main window is active again it
+  // would get the focus, and with it the activation.
+  TempDir trees;
+  MakeFile(trees / "a" / "sub" / "f", 1000);
+  MakeFile(trees / "b" / "sub" / "f", 1000);
+  MainWindowHarness h(SettingsWithScript({(trees / "a").string(), (trees / "b").string()}));
+  ASSERT_TRUE(h.Start());
+  QApplication::setActiveWindow(h.window.get());
+  h.Button("ScriptButton")->setFocus(Qt::MouseFocusReason);
+  ScriptWindow* script = OpenScript(h);
+  QApplication::setActiveWindow(script);
+  ScriptButton(script, "RunButton")->click();
+  ASSERT_NE(h.window->listWindow(3), nullptr);
+  EXPECT_TRUE(h.window->controls().find("ButtonBar")->isAncestorOf(h.window->focusWidget()));
+  QApplication::setActiveWindow(h.window.get());
+  EXPECT_EQ(h.window->ActiveTag(), 3);
 }
 
 }  // namespace
