@@ -44,10 +44,11 @@ void WindowRunHost::SetProgressMode(bool on) {
 }
 
 void WindowRunHost::StoreLastPath(const std::string& path) {
-  // A folder whose name holds a line break is analysed all the same; the
-  // settings file only cannot remember it.
+  // Remembering the path is a convenience: a full disk, a read-only settings
+  // file or a folder name the file cannot hold (a line break) must never stop
+  // the analysis, least of all when the disk is full.
   if (!CanStoreValue(path)) return;
-  main_.settings().WriteOrThrow(ini::kLastPath.section, ini::kLastPath.key, path);
+  main_.settings().WritePrivateProfileString(ini::kLastPath.section, ini::kLastPath.key, path);
 }
 
 void WindowRunHost::HideGrid() {

@@ -324,3 +324,27 @@ TEST_F(MainWindowRun, ARunFromAFocusedGridKeepsItsWindowActive) {
 
 }  // namespace
 }  // namespace dw::testing
+
+namespace dw::testing {
+namespace {
+
+TEST(MainWindowFullDisk, AnAnalysisRunsWhenTheSettingsCannotBeWritten) {
+  // A settings file larger than the file size limit cannot be rewritten,
+  // which is what a full disk does to it.
+  MainWindowHarness h("[Setup]\nSprache=E\n; " + std::string(8192, 'x') + "\n");
+  const fs::path root = MakeTree(h.dir);
+  ASSERT_TRUE(h.Start());
+  h.Choose(root);
+  {
+    FileSizeLimit full(4096);
+    h.Click("StartButton");
+  }
+  EXPECT_TRUE(h.prompt.shown.empty());
+  ListWindow* list = h.window->listWindow(2);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->grid().rowCount(), 8);
+  EXPECT_EQ(h.Setting("LetzterPfad", "Pfad"), "<missing>");
+}
+
+}  // namespace
+}  // namespace dw::testing
