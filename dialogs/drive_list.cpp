@@ -93,15 +93,18 @@ std::vector<Volume> ParseMountInfo(std::string_view text) {
 }
 
 std::vector<Volume> MountedVolumes() {
-  std::ifstream in("/proc/self/mountinfo", std::ios::binary);
-  if (!in) return {};
   std::ostringstream text;
-  text << in.rdbuf();
+  if (std::ifstream in("/proc/self/mountinfo", std::ios::binary); in) text << in.rdbuf();
   std::vector<Volume> volumes = ParseMountInfo(text.str());
   std::erase_if(volumes, [](const Volume& v) {
     struct stat st {};
     return ::stat(v.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
   });
+  // Inside a chroot, or without /proc, the root file system is not listed;
+  // every path still lies on it, so it is always offered first.
+  if (std::none_of(volumes.begin(), volumes.end(), [](const Volume& v) { return v.root == "/"; })) {
+    volumes.insert(volumes.begin(), Volume{"/", ""});
+  }
   return volumes;
 }
 
