@@ -77,8 +77,8 @@ QAction* Controls::action(std::string_view name, int index) const {
   return a;
 }
 
-const ControlSpec* FindControlSpec(const WindowSpec& layout, std::string_view name, int index) {
-  for (const ControlSpec& c : layout.controls) {
+const ControlLayout* FindControlLayout(const WindowLayout& layout, std::string_view name, int index) {
+  for (const ControlLayout& c : layout.controls) {
     if (c.name == name && c.index == index) return &c;
   }
   return nullptr;
@@ -127,7 +127,7 @@ QString Text(const char* s) {
   return QString::fromUtf8(s);
 }
 
-void SetColors(QWidget* w, const ControlSpec& c) {
+void SetColors(QWidget* w, const ControlLayout& c) {
   QPalette p = w->palette();
   const QColor back = ColorFromBgr(c.backColor);
   const QColor fore = ColorFromBgr(c.foreColor);
@@ -140,7 +140,7 @@ void SetColors(QWidget* w, const ControlSpec& c) {
   w->setPalette(p);
 }
 
-QWidget* Create(const ControlSpec& c, QWidget* parent) {
+QWidget* Create(const ControlLayout& c, QWidget* parent) {
   const QString caption = Text(c.caption);
   switch (c.kind) {
     case ControlKind::Panel: {
@@ -208,7 +208,7 @@ QWidget* Create(const ControlSpec& c, QWidget* parent) {
   return nullptr;
 }
 
-QString ObjectName(const ControlSpec& c) {
+QString ObjectName(const ControlLayout& c) {
   QString name = Text(c.name);
   if (c.index >= 0) name += QStringLiteral("(%1)").arg(c.index);
   return name;
@@ -216,9 +216,9 @@ QString ObjectName(const ControlSpec& c) {
 
 }  // namespace
 
-Controls BuildControls(const WindowSpec& spec, QWidget* window) {
+Controls BuildControls(const WindowLayout& design, QWidget* window) {
   Controls controls;
-  window->setWindowTitle(Text(spec.caption));
+  window->setWindowTitle(Text(design.caption));
   window->setFont(DialogFont());
   {
     QPalette p = window->palette();
@@ -231,7 +231,7 @@ Controls BuildControls(const WindowSpec& spec, QWidget* window) {
   std::vector<std::pair<int, QWidget*>> tabOrder;
   // Options in one container exclude each other, and only each other.
   std::map<QWidget*, QButtonGroup*> groups;
-  for (const ControlSpec& c : spec.controls) {
+  for (const ControlLayout& c : design.controls) {
     QWidget* parent = c.parent != nullptr ? controls.find(c.parent) : window;
     QWidget* w = Create(c, parent);
     if (auto* option = qobject_cast<QRadioButton*>(w)) {
@@ -265,7 +265,7 @@ Controls BuildControls(const WindowSpec& spec, QWidget* window) {
     QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
   }
 
-  window->resize(Twips(spec.clientWidth), Twips(spec.clientHeight));
+  window->resize(Twips(design.clientWidth), Twips(design.clientHeight));
   if (!docked.empty()) new DockFollower(window, std::move(docked));
   return controls;
 }

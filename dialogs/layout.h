@@ -57,7 +57,7 @@ enum ControlStyle : unsigned {
 
 inline constexpr unsigned kNoColor = 0xFFFFFFFFu;
 
-struct ControlSpec {
+struct ControlLayout {
   const char* name;
   int index;  // element of a control array, -1 for a single control
   ControlKind kind;
@@ -75,19 +75,19 @@ struct ControlSpec {
   unsigned floodColor = kNoColor;  // progress fill of a panel, kNoColor: none
 };
 
-struct WindowSpec {
+struct WindowLayout {
   const char* name;               // "frmMain", "Form1", ...
   int clientWidth, clientHeight;  // twips
   const char* caption;            // design caption
-  std::span<const ControlSpec> controls;
+  std::span<const ControlLayout> controls;
 };
 
-const WindowSpec& MainWindowLayout();      // frmMain
-const WindowSpec& ListWindowLayout();      // Form1
-const WindowSpec& SelectWindowLayout();    // frmSelectPath
-const WindowSpec& ScriptWindowLayout();    // frmScript
-const WindowSpec& AboutBoxLayout();        // Form2
-const WindowSpec& LanguageDialogLayout();  // Form3
+const WindowLayout& MainWindowLayout();      // frmMain
+const WindowLayout& ListWindowLayout();      // Form1
+const WindowLayout& SelectWindowLayout();    // frmSelectPath
+const WindowLayout& ScriptWindowLayout();    // frmScript
+const WindowLayout& AboutBoxLayout();        // Form2
+const WindowLayout& LanguageDialogLayout();  // Form3
 
 // Pixels for a length in twips at the logical DPI of the primary screen
 // (twips x dpi / 1440, rounded).
@@ -128,14 +128,14 @@ class Controls {
 };
 
 // The table row for name/index, nullptr when there is none.
-const ControlSpec* FindControlSpec(const WindowSpec& layout, std::string_view name, int index = -1);
+const ControlLayout* FindControlLayout(const WindowLayout& layout, std::string_view name, int index = -1);
 
-// Creates every control of spec as a child of window (nesting by the parent
+// Creates every control of design as a child of window (nesting by the parent
 // column), places it, applies design captions, colours, fonts, pictures,
 // visibility and the tab order, sets the design caption as window title and
 // resizes window to the client area. Docked panels follow the window's width
 // (and a bottom panel its height) on every resize. window is the widget whose
 // client area the table describes: for a main window its central widget.
-Controls BuildControls(const WindowSpec& spec, QWidget* window);
+Controls BuildControls(const WindowLayout& design, QWidget* window);
 
 }  // namespace dw

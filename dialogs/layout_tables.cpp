@@ -19,12 +19,12 @@ constexpr unsigned kLightYellow = 0x00E0FFFF;  // the hidden directory list
 constexpr unsigned kCyan = 0x00FFFF00;         // progress fill of the status line
 
 // A 3-D command button of a button bar: 900 x 800 twips, a picture above the caption.
-constexpr ControlSpec Cmd(const char* name, const char* parent, int left, const char* caption,
+constexpr ControlLayout Cmd(const char* name, const char* parent, int left, const char* caption,
                           int tab, Motif motif) {
   return {name, -1, K::Command, parent, left, 0, 900, 800, caption, tab, true, Dock::None, motif};
 }
 
-constexpr ControlSpec kMain[] = {
+constexpr ControlLayout kMain[] = {
     {"ButtonBar", -1, K::Panel, nullptr, 0, 0, 8436, 792, "", 0, true, Dock::Top},
     Cmd("StartButton", "ButtonBar", 0, "Start", 1, M::Lightning),
     Cmd("StopButton", "ButtonBar", 0, "Stop", 2, M::StopSign),
@@ -42,10 +42,10 @@ constexpr ControlSpec kMain[] = {
 };
 
 // Legend row i of the list window: swatch at top 2640 + 180 i, text beside it.
-constexpr ControlSpec Swatch(int i) {
+constexpr ControlLayout Swatch(int i) {
   return {"PictureLegende", i, K::Shape, "FrameChart", 540, 2640 + 180 * i, 252, 200, "", -1};
 }
-constexpr ControlSpec LegendText(int i) {
+constexpr ControlLayout LegendText(int i) {
   const int width = i == 0 ? 2904 : i == 1 ? 2916 : 2900;
   const int height = i == 1 ? 204 : 200;
   const int tab = i == 0 ? 0 : 13 - i;
@@ -55,7 +55,7 @@ constexpr ControlSpec LegendText(int i) {
   // clang-format on
 }
 
-constexpr ControlSpec kList[] = {
+constexpr ControlLayout kList[] = {
     {"FrameListe", -1, K::Frame, nullptr, 60, 0, 4452, 4632, "", 13, false},
     {"Grid1", -1, K::Grid, "FrameListe", 120, 300, 4212, 3072, "", 14},
     {"Frame1", -1, K::Frame, "FrameListe", 120, 3420, 4215, 1095, "Sortierung nach", 19},
@@ -96,7 +96,7 @@ constexpr ControlSpec kList[] = {
     LegendText(9),
 };
 
-constexpr ControlSpec kSelect[] = {
+constexpr ControlLayout kSelect[] = {
     {"Panel3D1", -1, K::Panel, nullptr, 0, 0, 2112, 3972, "Panel3D1", 2},
     {"Dir1", -1, K::DirList, "Panel3D1", 60, 60, 1992, 3480, "", 3},
     {"Drive1", -1, K::DriveList, "Panel3D1", 60, 3600, 1992, 288, "", 4},
@@ -105,7 +105,7 @@ constexpr ControlSpec kSelect[] = {
     {"File2", -1, K::FileList, nullptr, 2400, 660, 612, 600, "", 1, false},
 };
 
-constexpr ControlSpec kScript[] = {
+constexpr ControlLayout kScript[] = {
     {"Panel3D1", -1, K::Panel, nullptr, 0, 0, 5532, 792, "", 4, true, Dock::Top},
     Cmd("AddButton", "Panel3D1", 0, "", 13, M::ArrowLeft),
     Cmd("RemoveButton", "Panel3D1", 900, "", 12, M::ArrowRight),
@@ -123,7 +123,7 @@ constexpr ControlSpec kScript[] = {
      false, kGrey, kBlack, kStatusFont | kInset},
 };
 
-constexpr ControlSpec kAbout[] = {
+constexpr ControlLayout kAbout[] = {
     {"Frame3D1", -1, K::Frame, nullptr, 0, 0, 4872, 3672, "", 0},
     {"OKButton", -1, K::Button, "Frame3D1", 1920, 3180, 732, 372, "OK", 1},
     {"AboutText", -1, K::Label, "Frame3D1", 360, 360, 3912, 1092, "", 2, true, Dock::None, M::None,
@@ -132,7 +132,7 @@ constexpr ControlSpec kAbout[] = {
      false, kGrey, kDarkCyan, kCentred | kTransparent},
 };
 
-constexpr ControlSpec kLanguage[] = {
+constexpr ControlLayout kLanguage[] = {
     {"Frame3D1", -1, K::Frame, nullptr, 0, 0, 2772, 1692, "Please check the language", 0},
     {"OptionLanguage", 0, K::Option, "Frame3D1", 240, 480, 1092, 252, "German", 1},
     {"OptionLanguage", 1, K::Option, "Frame3D1", 1560, 480, 1092, 252, "English", 2, true,
@@ -142,28 +142,28 @@ constexpr ControlSpec kLanguage[] = {
 
 }  // namespace
 
-const WindowSpec& MainWindowLayout() {
-  static const WindowSpec layout{"frmMain", 8436, 6624, "", kMain};
+const WindowLayout& MainWindowLayout() {
+  static const WindowLayout layout{"frmMain", 8436, 6624, "", kMain};
   return layout;
 }
-const WindowSpec& ListWindowLayout() {
-  static const WindowSpec layout{"Form1", 4572, 4680, "", kList};
+const WindowLayout& ListWindowLayout() {
+  static const WindowLayout layout{"Form1", 4572, 4680, "", kList};
   return layout;
 }
-const WindowSpec& SelectWindowLayout() {
-  static const WindowSpec layout{"frmSelectPath", 2112, 3984, "", kSelect};
+const WindowLayout& SelectWindowLayout() {
+  static const WindowLayout layout{"frmSelectPath", 2112, 3984, "", kSelect};
   return layout;
 }
-const WindowSpec& ScriptWindowLayout() {
-  static const WindowSpec layout{"frmScript", 5532, 4068, "Form4", kScript};
+const WindowLayout& ScriptWindowLayout() {
+  static const WindowLayout layout{"frmScript", 5532, 4068, "Form4", kScript};
   return layout;
 }
-const WindowSpec& AboutBoxLayout() {
-  static const WindowSpec layout{"Form2", 4848, 3696, "", kAbout};
+const WindowLayout& AboutBoxLayout() {
+  static const WindowLayout layout{"Form2", 4848, 3696, "", kAbout};
   return layout;
 }
-const WindowSpec& LanguageDialogLayout() {
-  static const WindowSpec layout{"Form3", 2772, 1680, "Setup", kLanguage};
+const WindowLayout& LanguageDialogLayout() {
+  static const WindowLayout layout{"Form3", 2772, 1680, "Setup", kLanguage};
   return layout;
 }
 

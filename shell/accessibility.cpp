@@ -20,8 +20,8 @@ QString CaptionOf(QWidget* w) {
 
 }  // namespace
 
-void SyncAccessibleNames(const WindowSpec& spec, const Controls& controls) {
-  for (const ControlSpec& c : spec.controls) {
+void SyncAccessibleNames(const WindowLayout& design, const Controls& controls) {
+  for (const ControlLayout& c : design.controls) {
     QWidget* w = controls.tryFind(c.name, c.index);
     if (w == nullptr) continue;
     QString caption = CaptionOf(w);

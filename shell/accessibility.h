@@ -8,6 +8,6 @@ namespace dw {
 // Sets each control's accessible name to its current caption (without the
 // mnemonic "&"); a control without a caption that has no name yet gets its
 // table name.
-void SyncAccessibleNames(const WindowSpec& spec, const Controls& controls);
+void SyncAccessibleNames(const WindowLayout& design, const Controls& controls);
 
 }  // namespace dw

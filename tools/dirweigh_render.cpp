@@ -45,9 +45,9 @@ struct Entry {
 };
 
 // Every control of a built window is checked.
-std::vector<QWidget*> All(const dw::WindowSpec& spec, const dw::Controls& controls) {
+std::vector<QWidget*> All(const dw::WindowLayout& design, const dw::Controls& controls) {
   std::vector<QWidget*> all;
-  for (const dw::ControlSpec& c : spec.controls) all.push_back(controls.find(c.name, c.index));
+  for (const dw::ControlLayout& c : design.controls) all.push_back(controls.find(c.name, c.index));
   return all;
 }
 
@@ -195,9 +195,9 @@ Shown MainWindowShown(dw::Language language, bool listWindowOnly) {
   if (main == nullptr) std::exit(2);
   Shown s;
   dw::ListWindow* list = main->listWindow(2);
-  const dw::WindowSpec& spec = listWindowOnly ? dw::ListWindowLayout() : dw::MainWindowLayout();
+  const dw::WindowLayout& design = listWindowOnly ? dw::ListWindowLayout() : dw::MainWindowLayout();
   const dw::Controls& controls = listWindowOnly ? list->controls() : main->controls();
-  for (const dw::ControlSpec& c : spec.controls) {
+  for (const dw::ControlLayout& c : design.controls) {
     QWidget* w = controls.find(c.name, c.index);
     if (!w->isHidden()) s.captioned.push_back(w);
   }

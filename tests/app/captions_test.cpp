@@ -130,7 +130,7 @@ TEST(SetCaptionsParent, PutsTheTextsOfEitherLanguageOnTheMainWindow) {
     EXPECT_EQ(t.selectHelp,
               de ? "Auswählen zu analysierendes Verzeichnis. Nach Auswahl 'Start' drücken"
                  : "Window to select the Startdirectorie. Press 'Start' to run the Analysis");
-    for (const ControlSpec& c : MainWindowLayout().controls) {
+    for (const ControlLayout& c : MainWindowLayout().controls) {
       EXPECT_TRUE(CaptionFits(main.controls.find(c.name, c.index))) << c.name;
     }
   }

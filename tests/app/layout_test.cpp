@@ -25,13 +25,13 @@ struct Built {
   Controls controls;
 };
 
-Built Build(const WindowSpec& spec) {
+Built Build(const WindowLayout& design) {
   Built b;
-  b.controls = BuildControls(spec, b.window.get());
+  b.controls = BuildControls(design, b.window.get());
   return b;
 }
 
-const WindowSpec* AllWindows[] = {&MainWindowLayout(),   &ListWindowLayout(),
+const WindowLayout* AllWindows[] = {&MainWindowLayout(),   &ListWindowLayout(),
                                   &SelectWindowLayout(), &ScriptWindowLayout(),
                                   &AboutBoxLayout(),     &LanguageDialogLayout()};
 
@@ -52,7 +52,7 @@ TEST(Twips, ConvertAtTheGivenDpiRounded) {
 // Places and parents typed from the window designs, held against the built widgets.
 TEST(BuildControls, PlacesAndNestsControlsAsDesigned) {
   struct Case {
-    const WindowSpec* window;
+    const WindowLayout* window;
     const char* name;
     int index;
     const char* parent;  // nullptr: the window
@@ -87,7 +87,7 @@ TEST(BuildControls, PlacesAndNestsControlsAsDesigned) {
 
 TEST(BuildControls, WindowsGetTheirClientAreaAndDesignCaption) {
   struct Case {
-    const WindowSpec* window;
+    const WindowLayout* window;
     int width, height;
     const char* caption;
   } cases[] = {
@@ -105,9 +105,9 @@ TEST(BuildControls, WindowsGetTheirClientAreaAndDesignCaption) {
 
 // The keyboard order: the table's controls that take the focus, in the
 // order of the focus chain.
-std::vector<std::string> FocusSequence(const Built& b, const WindowSpec& spec) {
+std::vector<std::string> FocusSequence(const Built& b, const WindowLayout& design) {
   std::map<QWidget*, std::string> names;
-  for (const ControlSpec& c : spec.controls) {
+  for (const ControlLayout& c : design.controls) {
     std::string n = c.name;
     if (c.index >= 0) n += "(" + std::to_string(c.index) + ")";
     QWidget* w = b.controls.find(c.name, c.index);
@@ -125,7 +125,7 @@ std::vector<std::string> FocusSequence(const Built& b, const WindowSpec& spec) {
 
 TEST(BuildControls, TabOrderFollowsTheDesign) {
   struct Case {
-    const WindowSpec* window;
+    const WindowLayout* window;
     std::vector<std::string> order;
   } cases[] = {
       {&MainWindowLayout(),
@@ -150,7 +150,7 @@ TEST(BuildControls, TabOrderFollowsTheDesign) {
 
 TEST(BuildControls, DesignVisibilityAndSelection) {
   struct Case {
-    const WindowSpec* window;
+    const WindowLayout* window;
     const char* name;
     int index;
     bool visible;
@@ -170,7 +170,7 @@ TEST(BuildControls, DesignVisibilityAndSelection) {
   }
 
   struct Group {
-    const WindowSpec* window;
+    const WindowLayout* window;
     const char* name;
     int count;
     int selected;
@@ -228,7 +228,7 @@ TEST(BuildControls, Colours) {
 
 TEST(BuildControls, DockedPanelsFollowTheWindow) {
   struct Case {
-    const WindowSpec* window;
+    const WindowLayout* window;
     const char* top;
     const char* bottom;
   } cases[] = {
@@ -282,11 +282,11 @@ TEST(BuildControls, MenuItemsAreFoundLikeControls) {
 
 // Every design caption shows whole in its place, in the program's font.
 TEST(BuildControls, NoDesignCaptionIsClipped) {
-  for (const WindowSpec* spec : AllWindows) {
-    Built b = Build(*spec);
-    for (const ControlSpec& c : spec->controls) {
+  for (const WindowLayout* design : AllWindows) {
+    Built b = Build(*design);
+    for (const ControlLayout& c : design->controls) {
       EXPECT_TRUE(CaptionFits(b.controls.find(c.name, c.index)))
-          << spec->name << " " << c.name << "(" << c.index << ") \"" << c.caption << "\"";
+          << design->name << " " << c.name << "(" << c.index << ") \"" << c.caption << "\"";
     }
   }
 }
