@@ -138,8 +138,8 @@ void MainWindow::UnloadListWindow(ListWindow& list) {
     IniSchreibenSpalte(settings_, *reporter_, widths);
     if (const int type = list.selectedChartType(); type != 0) state_.defaultChart = type;
     statement = 12011;
-    settings_.WriteOrThrow(ini::kDefaultChart.section, ini::kDefaultChart.key,
-                           std::to_string(state_.defaultChart));
+    settings_.WritePrivateProfileString(ini::kDefaultChart.section, ini::kDefaultChart.key,
+                                        std::to_string(state_.defaultChart));
   });
 }
 

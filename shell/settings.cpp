@@ -409,10 +409,13 @@ void IniSchreibenSpalte(const ProfileFile& file, ErrorReporter& reporter,
                         const std::optional<ColumnWidths>& activeListWidths) {
   if (!activeListWidths) return;
   Guarded(reporter, "IniSchreibenSpalte", [&](long& statement) {
+    // The results of the writes are ignored: on a full disk every closing
+    // window would otherwise stop the user with a message about its widths.
     for (int i = 0; i < 4; ++i) {
       statement = 5010 + 10 * i;
-      file.WriteOrThrow(ini::kColumnSection, ini::ColumnKey(i),
-                        std::to_string((*activeListWidths)[static_cast<std::size_t>(i)]));
+      file.WritePrivateProfileString(
+          ini::kColumnSection, ini::ColumnKey(i),
+          std::to_string((*activeListWidths)[static_cast<std::size_t>(i)]));
     }
   });
 }

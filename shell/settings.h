@@ -92,8 +92,8 @@ using ColumnWidths = std::array<int, 4>;  // twips, columns 0..3
 ColumnWidths IniHolenSpalte(const ProfileFile& file, ErrorReporter& reporter);
 
 // Writes the widths of the active list window (steps 5010..5040); nothing when
-// no list window is active (nullopt). A failed write is reported as
-// "IniSchreibenSpalte" with its step; the widths written before it stay.
+// no list window is active (nullopt). A failed write is ignored (the old
+// widths stay); any other failure is reported as "IniSchreibenSpalte".
 void IniSchreibenSpalte(const ProfileFile& file, ErrorReporter& reporter,
                         const std::optional<ColumnWidths>& activeListWidths);
 

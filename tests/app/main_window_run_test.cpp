@@ -338,12 +338,17 @@ TEST(MainWindowFullDisk, AnAnalysisRunsWhenTheSettingsCannotBeWritten) {
   {
     FileSizeLimit full(4096);
     h.Click("StartButton");
+    ListWindow* list = h.window->listWindow(2);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->grid().rowCount(), 8);
+    // Closing the window cannot store its widths and chart type either, and
+    // says nothing about it.
+    h.Click("CloseButton");
+    EXPECT_EQ(h.window->listWindow(2), nullptr);
   }
   EXPECT_TRUE(h.prompt.shown.empty());
-  ListWindow* list = h.window->listWindow(2);
-  ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->grid().rowCount(), 8);
   EXPECT_EQ(h.Setting("LetzterPfad", "Pfad"), "<missing>");
+  EXPECT_EQ(h.Setting("Settings", "DefaultChart"), "<missing>");
 }
 
 }  // namespace

@@ -267,11 +267,11 @@ TEST_F(SettingsFile, ColumnWidthsAreReadAndWrittenUnderTheirSteps) {
   EXPECT_TRUE(reporter.reports.empty());
 
   {
+    // A write that fails is ignored and leaves the stored widths as they were.
     NoWriteAccess readOnly(dir.path());
     IniSchreibenSpalte(file, reporter, ColumnWidths{1, 2, 3, 4});
   }
-  EXPECT_EQ(reporter.reports,
-            (std::vector<Report>{{"IniSchreibenSpalte", 70, 5010, "Permission denied"}}));
+  EXPECT_TRUE(reporter.reports.empty());
   EXPECT_EQ(IniHolenSpalte(file, reporter), (ColumnWidths{1500, 450, 600, 700}));
 }
 
