@@ -135,7 +135,7 @@ std::string Pick(Language l, const Text& t) {
 Failure Missing(const Caption& c) {
   std::string name = c.name;
   if (c.index >= 0) name += "(" + std::to_string(c.index) + ")";
-  return Failure(424, "Object required: " + name);
+  return Failure(err::kObjectRequired, "Object required: " + name);
 }
 
 // The one function that puts a caption table onto a window's controls.
@@ -166,7 +166,7 @@ void ApplyCaptions(std::span<const Caption> table, Language language, const Cont
 void SetWindowCaption(const Controls& controls, const char* topControl, const QString& caption) {
   QWidget* w = controls.tryFind(topControl);
   if (w == nullptr || w->parentWidget() == nullptr) {
-    throw Failure(424, std::string("Object required: ") + topControl);
+    throw Failure(err::kObjectRequired, std::string("Object required: ") + topControl);
   }
   w->parentWidget()->setWindowTitle(caption);
 }

@@ -11,9 +11,9 @@ std::string ErrorText(int number) {
       return "Overflow";
     case err::kOutOfMemory:
       return "Out of memory";
-    case 9:
+    case err::kSubscriptOutOfRange:
       return "Subscript out of range";
-    case 13:
+    case err::kTypeMismatch:
       return "Type mismatch";
     case 51:
       return "Internal error";

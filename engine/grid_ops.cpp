@@ -7,12 +7,9 @@ namespace dw {
 
 namespace {
 
-constexpr int kTypeMismatch = 13;
-constexpr int kSubscriptOutOfRange = 9;
-
 double ReadNumber(const std::string& text, const NumberFormat& fmt) {
   const auto value = ParseNumber(text, fmt);
-  if (!value) throw Failure(kTypeMismatch);
+  if (!value) throw Failure(err::kTypeMismatch);
   return *value;
 }
 
@@ -72,7 +69,7 @@ bool ShowGrid(ResultTable& table, GridStore& grid, SortOptions options, const Nu
     statement = 8020;
     for (int r = 0; r <= grid.rowCount() - 3; ++r) {
       statement = 8030;
-      if (static_cast<std::size_t>(r) >= table.size()) throw Failure(kSubscriptOutOfRange);
+      if (static_cast<std::size_t>(r) >= table.size()) throw Failure(err::kSubscriptOutOfRange);
       const ResultRow& row = table[static_cast<std::size_t>(r)];
       for (int c = 0; c < GridStore::kColumns; ++c) {
         statement = 8060 + 10 * c;  // 8060 the path .. 8090 the percentage

@@ -4,10 +4,6 @@
 
 namespace dw {
 
-namespace {
-constexpr int kSubscriptOutOfRange = 9;
-}
-
 GridStore::GridStore() : rows_(2) {}
 
 void GridStore::setRowCount(int rows) {
@@ -20,7 +16,7 @@ void GridStore::setRowCount(int rows) {
 
 void GridStore::checkCell(int row, int column) const {
   if (row < 0 || row >= rowCount() || column < 0 || column >= kColumns) {
-    throw Failure(kSubscriptOutOfRange);
+    throw Failure(err::kSubscriptOutOfRange);
   }
 }
 
@@ -36,7 +32,7 @@ void GridStore::setText(int row, int column, std::string text) {
 }
 
 void GridStore::insertRow(int at, std::string column0) {
-  if (at < 1 || at > rowCount()) throw Failure(kSubscriptOutOfRange);
+  if (at < 1 || at > rowCount()) throw Failure(err::kSubscriptOutOfRange);
   Row row;
   row[0] = std::move(column0);
   rows_.reserve(rows_.size() + 1);  // so that a view never sees a half-done reset

@@ -5,10 +5,6 @@
 
 namespace dw {
 
-namespace {
-constexpr int kTypeMismatch = 13;
-}
-
 std::string TotalsLine(std::int64_t totalBytes, std::int64_t totalFiles, Language language,
                        const NumberFormat& fmt) {
   return std::string(Tr(language, "Gesamt: ", "Total: ")) + FormatMegabytes(totalBytes, fmt) +
@@ -48,7 +44,7 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
     float sum = 0;
     for (int r = 1; r <= lastRow; ++r) {
       const auto megabytes = ParseNumber(grid.text(r, 2), target.numbers);
-      if (!megabytes) throw Failure(kTypeMismatch);
+      if (!megabytes) throw Failure(err::kTypeMismatch);
       float p = static_cast<float>(*megabytes * 1000000.0 / whole * 100.0);
       if (r == lastRow) p = 100.0f - sum;
       sum += p;

@@ -31,8 +31,6 @@ std::filesystem::path DefaultSettingsPath() {
 
 namespace {
 
-constexpr int kInvalidArgument = 5;
-
 std::string_view Trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -284,7 +282,7 @@ bool CanStoreValue(std::string_view value) {
 }
 
 Failure UnstorableValue() {
-  return Failure(kInvalidArgument, "Invalid procedure call or argument");
+  return Failure(err::kInvalidCall, "Invalid procedure call or argument");
 }
 
 std::string ProfileFile::GetPrivateProfileString(const std::string& section, const std::string& key,
