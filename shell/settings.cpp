@@ -247,10 +247,13 @@ void ReplaceFile(const std::filesystem::path& target, std::string_view text,
   std::string tmpl = target.string() + ".XXXXXX";
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) throw Failure::FromErrno(errno);
-  auto fail = [&](int e) {
-    ::close(fd);
+  auto discard = [&](int e) {
     ::unlink(tmpl.c_str());
     throw Failure::FromErrno(e);
+  };
+  auto fail = [&](int e) {
+    ::close(fd);
+    discard(e);
   };
   if (mode && ::fchmod(fd, *mode) != 0) fail(errno);
   std::size_t done = 0;
@@ -263,16 +266,8 @@ void ReplaceFile(const std::filesystem::path& target, std::string_view text,
     done += static_cast<std::size_t>(n);
   }
   if (::fdatasync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(tmpl.c_str());
-    throw Failure::FromErrno(e);
-  }
-  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(tmpl.c_str());
-    throw Failure::FromErrno(e);
-  }
+  if (::close(fd) != 0) discard(errno);
+  if (::rename(tmpl.c_str(), target.c_str()) != 0) discard(errno);
 }
 
 }  // namespace
