@@ -147,10 +147,17 @@ void DirList::refresh() {
 }
 
 void DirList::fill(const std::string& path, const std::vector<std::string>& names) {
-  std::vector<std::string> sorted = names;
-  std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-    const int c = Display(a).compare(Display(b), Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
+  // Each name is decoded once, not at every comparison of the sort.
+  struct Entry {
+    QString text;
+    const std::string* name;
+  };
+  std::vector<Entry> sorted;
+  sorted.reserve(names.size());
+  for (const std::string& name : names) sorted.push_back({Display(name), &name});
+  std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+    const int c = a.text.compare(b.text, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : *a.name < *b.name;
   });
 
   clear();
@@ -174,7 +181,7 @@ void DirList::fill(const std::string& path, const std::vector<std::string>& name
   }
   chain_ = count();
   const std::string prefix = path == "/" ? path : path + "/";
-  for (const std::string& name : sorted) addEntry(Display(name), prefix + name, level, false);
+  for (const Entry& e : sorted) addEntry(e.text, prefix + *e.name, level, false);
   setCurrentRow(chain_ - 1);
 }
 
