@@ -68,6 +68,12 @@ QString Display(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// The path an entry stands for, byte for byte as the file system gave it.
+std::string PathOf(const QListWidgetItem& item) {
+  const QByteArray b = item.data(kPathRole).toByteArray();
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
 // Indents each entry by its level, as the classic list draws its tree.
 class IndentDelegate : public QStyledItemDelegate {
  public:
@@ -187,24 +193,18 @@ void DirList::fill(const std::string& path, const std::vector<std::string>& name
 
 std::string DirList::highlightedPath() const {
   const QListWidgetItem* item = currentItem();
-  if (item == nullptr) return {};
-  const QByteArray b = item->data(kPathRole).toByteArray();
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+  return item == nullptr ? std::string() : PathOf(*item);
 }
 
 std::vector<std::string> DirList::entryPaths() const {
   std::vector<std::string> paths;
-  for (int r = 0; r < count(); ++r) {
-    const QByteArray b = item(r)->data(kPathRole).toByteArray();
-    paths.emplace_back(b.constData(), static_cast<std::size_t>(b.size()));
-  }
+  for (int r = 0; r < count(); ++r) paths.push_back(PathOf(*item(r)));
   return paths;
 }
 
 void DirList::open(QListWidgetItem* item) {
   if (item == nullptr) return;
-  const QByteArray b = item->data(kPathRole).toByteArray();
-  const std::string target(b.constData(), static_cast<std::size_t>(b.size()));
+  const std::string target = PathOf(*item);
   try {
     setPath(target);
   } catch (const Failure& f) {
