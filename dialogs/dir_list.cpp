@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "dialogs/path_text.h"
 #include "dialogs/pictures.h"
 #include "engine/failure.h"
 
@@ -64,14 +65,9 @@ class PosixDirectories : public FolderSource {
   }
 };
 
-QString Display(std::string_view bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 // The path an entry stands for, byte for byte as the file system gave it.
 std::string PathOf(const QListWidgetItem& item) {
-  const QByteArray b = item.data(kPathRole).toByteArray();
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+  return PathFromBytes(item.data(kPathRole).toByteArray());
 }
 
 // Indents each entry by its level, as the classic list draws its tree.
@@ -160,7 +156,7 @@ void DirList::fill(const std::string& path, const std::vector<std::string>& name
   };
   std::vector<Entry> sorted;
   sorted.reserve(names.size());
-  for (const std::string& name : names) sorted.push_back({Display(name), &name});
+  for (const std::string& name : names) sorted.push_back({DisplayText(name), &name});
   std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
     const int c = a.text.compare(b.text, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : *a.name < *b.name;
@@ -171,7 +167,7 @@ void DirList::fill(const std::string& path, const std::vector<std::string>& name
   const auto addEntry = [this](const QString& text, const std::string& full, int level,
                                bool openFolder) {
     auto* item = new QListWidgetItem(FolderIcon(openFolder), text, this);
-    item->setData(kPathRole, QByteArray(full.data(), static_cast<qsizetype>(full.size())));
+    item->setData(kPathRole, PathBytes(full));
     item->setData(kLevelRole, level);
   };
   // The chain: "/", then every folder of the path.
@@ -181,7 +177,7 @@ void DirList::fill(const std::string& path, const std::vector<std::string>& name
   while (i < path.size()) {
     std::size_t end = path.find('/', i);
     if (end == std::string::npos) end = path.size();
-    addEntry(Display(std::string_view(path).substr(i, end - i)), path.substr(0, end), level++,
+    addEntry(DisplayText(std::string_view(path).substr(i, end - i)), path.substr(0, end), level++,
              true);
     i = end + 1;
   }
@@ -208,7 +204,7 @@ void DirList::open(QListWidgetItem* item) {
   try {
     setPath(target);
   } catch (const Failure& f) {
-    emit openFailed(f.number(), Display(target));
+    emit openFailed(f.number(), DisplayText(target));
   }
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialogs/path_text.h"
+
 namespace dw {
 namespace {
 
@@ -133,8 +135,7 @@ void DriveList::setVolumes(std::vector<Volume> volumes) {
   int keep = -1;
   for (std::size_t i = 0; i < volumes_.size(); ++i) {
     const std::string& root = volumes_[i].root;
-    addItem(QString::fromUtf8(root.data(), static_cast<qsizetype>(root.size())),
-            QByteArray(root.data(), static_cast<qsizetype>(root.size())));
+    addItem(DisplayText(root), PathBytes(root));
     if (root == shown) keep = static_cast<int>(i);
   }
   setCurrentIndex(keep >= 0 ? keep : (volumes_.empty() ? -1 : 0));
@@ -146,13 +147,12 @@ void DriveList::refresh() {
 }
 
 std::string DriveList::drive() const {
-  const QByteArray root = currentData().toByteArray();
-  return std::string(root.constData(), static_cast<std::size_t>(root.size()));
+  return PathFromBytes(currentData().toByteArray());
 }
 
 void DriveList::setDrive(std::string_view path) {
   const std::string root = DriveOf(path, volumes_);
-  const int i = findData(QByteArray(root.data(), static_cast<qsizetype>(root.size())));
+  const int i = findData(PathBytes(root));
   if (i >= 0) setCurrentIndex(i);
 }
 

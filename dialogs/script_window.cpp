@@ -8,13 +8,10 @@
 #include "dialogs/centring.h"
 #include "dialogs/controls.h"
 #include "dialogs/directory_chooser.h"
+#include "dialogs/path_text.h"
 
 namespace dw {
 namespace {
-
-QString Display(const std::string& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 constexpr int kPathRole = Qt::UserRole;
 
@@ -69,7 +66,7 @@ void ScriptWindow::Load(const QWidget* over, const std::string& currentPath,
   Guarded(services_.reporter, "frmScript_Load", [&](long&) {
     if (over != nullptr) CentreOver(this, over);
     aktDir_ = currentPath;
-    controls_.get<Panel3D>("AktDir")->setText(Display(aktDir_));
+    controls_.get<Panel3D>("AktDir")->setText(DisplayText(aktDir_));
     OpenCurrentPath(currentPath, fallbackDir);
     ReadScript();
   });
@@ -108,15 +105,15 @@ void ScriptWindow::ShowEntries() {
   const QSignalBlocker quiet(list);
   list->clear();
   for (const std::string& entry : entries_) {
-    auto* item = new QListWidgetItem(Display(entry), list);
-    item->setData(kPathRole, QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
+    auto* item = new QListWidgetItem(DisplayText(entry), list);
+    item->setData(kPathRole, PathBytes(entry));
   }
 }
 
 void ScriptWindow::OnDirChosen() {
   if (loading_) return;
   aktDir_ = controls_.get<DirList>("Dir1")->path();
-  controls_.get<Panel3D>("AktDir")->setText(Display(aktDir_));
+  controls_.get<Panel3D>("AktDir")->setText(DisplayText(aktDir_));
   UpdateButtons();
 }
 
@@ -191,7 +188,7 @@ bool ScriptWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ScriptWindow::ShowHelp(const std::string& text) {
-  controls_.get<Panel3D>("ScriptPanel")->setText(Display(text));
+  controls_.get<Panel3D>("ScriptPanel")->setText(DisplayText(text));
 }
 
 void ScriptWindow::closeEvent(QCloseEvent* event) {
