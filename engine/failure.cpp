@@ -15,7 +15,7 @@ std::string ErrorText(int number) {
       return "Subscript out of range";
     case err::kTypeMismatch:
       return "Type mismatch";
-    case 51:
+    case err::kInternalError:
       return "Internal error";
     case err::kBadFileName:
       return "Bad file name or number";
@@ -92,7 +92,7 @@ void ReportActiveException(ErrorReporter& reporter, std::string_view procedure, 
   } catch (const std::bad_alloc&) {
     reporter.ReportError(procedure, err::kOutOfMemory, statement, ErrorText(err::kOutOfMemory));
   } catch (const std::exception& e) {
-    reporter.ReportError(procedure, 51, statement, e.what());
+    reporter.ReportError(procedure, err::kInternalError, statement, e.what());
   }
 }
 

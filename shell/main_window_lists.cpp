@@ -69,7 +69,7 @@ int MainWindow::IniNewChild() {
     }
   } catch (const std::exception& e) {
     state_.suppressChartOptionClick = false;
-    reporter_->ReportError("IniNewChild", 51, statement, e.what());
+    reporter_->ReportError("IniNewChild", err::kInternalError, statement, e.what());
     return 0;
   }
   state_.suppressChartOptionClick = false;
