@@ -132,10 +132,14 @@ std::string Pick(Language l, const Text& t) {
 }
 
 // Thrown when a table names a control or menu item the window does not have.
+Failure ObjectRequired(const std::string& name) {
+  return Failure(err::kObjectRequired, "Object required: " + name);
+}
+
 Failure Missing(const Caption& c) {
   std::string name = c.name;
   if (c.index >= 0) name += "(" + std::to_string(c.index) + ")";
-  return Failure(err::kObjectRequired, "Object required: " + name);
+  return ObjectRequired(name);
 }
 
 // The one function that puts a caption table onto a window's controls.
@@ -166,7 +170,7 @@ void ApplyCaptions(std::span<const Caption> table, Language language, const Cont
 void SetWindowCaption(const Controls& controls, const char* topControl, const QString& caption) {
   QWidget* w = controls.tryFind(topControl);
   if (w == nullptr || w->parentWidget() == nullptr) {
-    throw Failure(err::kObjectRequired, std::string("Object required: ") + topControl);
+    throw ObjectRequired(topControl);
   }
   w->parentWidget()->setWindowTitle(caption);
 }
