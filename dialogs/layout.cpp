@@ -77,7 +77,8 @@ QAction* Controls::action(std::string_view name, int index) const {
   return a;
 }
 
-const ControlLayout* FindControlLayout(const WindowLayout& layout, std::string_view name, int index) {
+const ControlLayout* FindControlLayout(const WindowLayout& layout, std::string_view name,
+                                       int index) {
   for (const ControlLayout& c : layout.controls) {
     if (c.name == name && c.index == index) return &c;
   }

@@ -128,7 +128,8 @@ class Controls {
 };
 
 // The table row for name/index, nullptr when there is none.
-const ControlLayout* FindControlLayout(const WindowLayout& layout, std::string_view name, int index = -1);
+const ControlLayout* FindControlLayout(const WindowLayout& layout, std::string_view name,
+                                       int index = -1);
 
 // Creates every control of design as a child of window (nesting by the parent
 // column), places it, applies design captions, colours, fonts, pictures,

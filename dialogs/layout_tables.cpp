@@ -20,7 +20,7 @@ constexpr unsigned kCyan = 0x00FFFF00;         // progress fill of the status li
 
 // A 3-D command button of a button bar: 900 x 800 twips, a picture above the caption.
 constexpr ControlLayout Cmd(const char* name, const char* parent, int left, const char* caption,
-                          int tab, Motif motif) {
+                            int tab, Motif motif) {
   return {name, -1, K::Command, parent, left, 0, 900, 800, caption, tab, true, Dock::None, motif};
 }
 

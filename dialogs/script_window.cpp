@@ -50,8 +50,7 @@ ScriptWindow::ScriptWindow(ScriptServices services, std::unique_ptr<ScriptRunHos
 
   for (QWidget* w : {controls_.find("AddButton"), controls_.find("RemoveButton"),
                      controls_.find("SaveButton"), controls_.find("RunButton"),
-                     controls_.find("CloseButton"), controls_.find("AktDir"),
-                     list->viewport()}) {
+                     controls_.find("CloseButton"), controls_.find("AktDir"), list->viewport()}) {
     w->setMouseTracking(true);
     w->installEventFilter(this);
   }
@@ -76,8 +75,7 @@ void ScriptWindow::Load(const QWidget* over, const std::string& currentPath,
 }
 
 // A path that has gone, or a drive that is not ready, skips only this step.
-void ScriptWindow::OpenCurrentPath(const std::string& currentPath,
-                                   const std::string& fallbackDir) {
+void ScriptWindow::OpenCurrentPath(const std::string& currentPath, const std::string& fallbackDir) {
   for (const std::string& path : {currentPath, fallbackDir, HomeDirectory()}) {
     if (path.empty()) continue;
     try {

@@ -11,9 +11,9 @@ SelectWindow::SelectWindow(Prompt& prompt, ErrorReporter& reporter,
   controls_ = BuildControls(SelectWindowLayout(), this);
   setFixedSize(size());
   auto* dir1 = controls_.get<DirList>("Dir1");
-  chooser_ = new DirectoryChooser(controls_.get<DriveList>("Drive1"), dir1,
-                                  controls_.get<DirList>("Dir2"), prompt, reporter,
-                                  std::move(language), this);
+  chooser_ =
+      new DirectoryChooser(controls_.get<DriveList>("Drive1"), dir1, controls_.get<DirList>("Dir2"),
+                           prompt, reporter, std::move(language), this);
   connect(dir1, &DirList::mouseMoved, this, &SelectWindow::dirListHovered);
   try {
     setStartDirectory(HomeDirectory());
@@ -27,6 +27,8 @@ std::string SelectWindow::startDirectory() const {
   return controls_.get<DirList>("Dir1")->path();
 }
 
-void SelectWindow::setStartDirectory(const std::string& path) { chooser_->setPath(path); }
+void SelectWindow::setStartDirectory(const std::string& path) {
+  chooser_->setPath(path);
+}
 
 }  // namespace dw

@@ -12,8 +12,8 @@ enum class Answer { Ok, Cancel, Retry };
 
 struct SaveDialogRequest {
   std::string title;
-  std::string directory;  // where the dialog starts
-  std::string filter;     // "Text-Dateien (*.txt)"
+  std::string directory;      // where the dialog starts
+  std::string filter;         // "Text-Dateien (*.txt)"
   std::string defaultSuffix;  // "txt"
 };
 

@@ -26,9 +26,9 @@
 #include "engine/run.h"
 #include "shell/chart_switching.h"
 #include "shell/list_window.h"
-#include "tools/render_shell.h"
 #include "shell/prompt.h"
 #include "shell/settings.h"
+#include "tools/render_shell.h"
 
 namespace {
 

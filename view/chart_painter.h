@@ -34,9 +34,10 @@ struct ChartTarget {
 
 // Brings table into order of share, then draws the pie and the bar over what
 // the surfaces already hold (nothing is cleared: a chart that stops early or
-// has no shares leaves the earlier drawing around it) and fills in the legend. A failure is reported as "DrawChart" with the last
-// step reached (0 during the preparation); what was computed until then is
-// still drawn. Returns false when a failure was reported.
+// has no shares leaves the earlier drawing around it) and fills in the legend.
+// A failure is reported as "DrawChart" with the last step reached (0 during
+// the preparation); what was computed until then is still drawn. Returns
+// false when a failure was reported.
 bool DrawChart(ResultTable& table, const ChartTarget& target, ErrorReporter& reporter);
 
 }  // namespace dw

@@ -32,8 +32,8 @@ Built Build(const WindowLayout& design) {
 }
 
 const WindowLayout* AllWindows[] = {&MainWindowLayout(),   &ListWindowLayout(),
-                                  &SelectWindowLayout(), &ScriptWindowLayout(),
-                                  &AboutBoxLayout(),     &LanguageDialogLayout()};
+                                    &SelectWindowLayout(), &ScriptWindowLayout(),
+                                    &AboutBoxLayout(),     &LanguageDialogLayout()};
 
 TEST(Twips, ConvertAtTheGivenDpiRounded) {
   struct Case {

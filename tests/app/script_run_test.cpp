@@ -114,12 +114,11 @@ TEST_F(ScriptRun, EachEntryIsAnalysedInItsOwnWindowAndAGoneOneIsSaidSo) {
     ScriptWindow* w = Open();
     bool busyDuringRun = false;
     h->window->setYieldHook([&] {
-      busyDuringRun = h->window->state().runActive && h->Button("StartButton")->isHidden() &&
-                      h->Button("StopButton")->isEnabled() &&
-                      !ScriptButton(w, "RunButton")->isEnabled() &&
-                      !ScriptButton(w, "SaveButton")->isEnabled() &&
-                      !ScriptButton(w, "AddButton")->isEnabled() &&
-                      ScriptButton(w, "CloseButton")->isEnabled();
+      busyDuringRun =
+          h->window->state().runActive && h->Button("StartButton")->isHidden() &&
+          h->Button("StopButton")->isEnabled() && !ScriptButton(w, "RunButton")->isEnabled() &&
+          !ScriptButton(w, "SaveButton")->isEnabled() &&
+          !ScriptButton(w, "AddButton")->isEnabled() && ScriptButton(w, "CloseButton")->isEnabled();
     });
     ScriptButton(w, "RunButton")->click();
 

@@ -27,7 +27,9 @@ std::string AktDirText(const ScriptWindow* w) {
   return w->controls().get<Panel3D>("AktDir")->text().toStdString();
 }
 
-DirList* Dir1(const ScriptWindow* w) { return w->controls().get<DirList>("Dir1"); }
+DirList* Dir1(const ScriptWindow* w) {
+  return w->controls().get<DirList>("Dir1");
+}
 
 void SelectEntry(const ScriptWindow* w, int row) {
   w->controls().get<QListWidget>("ScriptList")->item(row)->setSelected(true);
@@ -226,8 +228,7 @@ TEST(ScriptWindowHelp, TheStatusPanelShowsTheHelpOfWhatTheMouseIsOver) {
       {c.find("RemoveButton"), "Verzeichnis aus Skript entfernen"},
       {c.find("SaveButton"), "Aktuelles Script sichern"},
       {c.find("CloseButton"), "Dieses Fenster schließen"},
-      {c.find("RunButton"),
-       "Script starten. Alle Verzeichnisse im Skript werden analyisiert !!"},
+      {c.find("RunButton"), "Script starten. Alle Verzeichnisse im Skript werden analyisiert !!"},
       {c.get<QListWidget>("ScriptList")->viewport(),
        "Aktuelles Skript. 'Start' analysiert alle diese Einträge"},
       {c.get<DirList>("Dir1")->viewport(), "Durch Doppelklick Verzeichnis auswählen"},

@@ -2,4 +2,6 @@
 
 #include "dialogs/layout.h"
 
-TEST(Layout, TwipsFollowTheLogicalDpi) { EXPECT_GT(dw::Twips(1440), 50); }
+TEST(Layout, TwipsFollowTheLogicalDpi) {
+  EXPECT_GT(dw::Twips(1440), 50);
+}

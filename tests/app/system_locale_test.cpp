@@ -10,12 +10,13 @@ TEST(GeneralDateTime, ShortDateWithFourDigitYearAndTimeWithoutZone) {
     QLocale locale;
     const char* want;
   };
-  for (const Case& c : {Case{QLocale(QLocale::German, QLocale::Germany), "20.12.2026 15:04:05"},
-                        Case{QLocale(QLocale::English, QLocale::UnitedKingdom),
-                             "20/12/2026 15:04:05"}}) {
+  for (const Case& c :
+       {Case{QLocale(QLocale::German, QLocale::Germany), "20.12.2026 15:04:05"},
+        Case{QLocale(QLocale::English, QLocale::UnitedKingdom), "20/12/2026 15:04:05"}}) {
     EXPECT_EQ(dw::GeneralDateTime(when, c.locale), c.want) << c.locale.name().toStdString();
   }
-  const std::string us = dw::GeneralDateTime(when, QLocale(QLocale::English, QLocale::UnitedStates));
+  const std::string us =
+      dw::GeneralDateTime(when, QLocale(QLocale::English, QLocale::UnitedStates));
   EXPECT_EQ(us.rfind("12/20/2026 3:04:05", 0), 0u) << us;
   EXPECT_EQ(us.find("UTC"), std::string::npos) << us;
 }
