@@ -47,7 +47,6 @@ std::string ErrorText(int number) {
 int ErrorNumberFromErrno(int e) {
   switch (e) {
     case ENOENT:
-      return err::kPathNotFound;
     case ENOTDIR:
       return err::kPathNotFound;
     case ENAMETOOLONG:
