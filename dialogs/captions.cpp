@@ -6,7 +6,7 @@
 #include <span>
 
 #include "dialogs/controls.h"
-#include "shell/resource_guard.h"
+#include "engine/language.h"
 
 namespace dw {
 namespace {

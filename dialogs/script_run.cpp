@@ -2,7 +2,7 @@
 // of its own, one after the other.
 #include "dialogs/directory_chooser.h"
 #include "dialogs/script_window.h"
-#include "shell/resource_guard.h"
+#include "engine/language.h"
 
 namespace dw {
 

@@ -21,4 +21,10 @@ inline const char* Tr(Language l, const char* german, const char* english) {
 
 inline constexpr const char* kVersionText = "2.0a";
 
+// "Speicherverbrauch im Baum" / "Used Diskspace in Directory": the title of
+// the resource guard's, the script run's and the report's message boxes.
+inline const char* ProgramTitle(Language l) {
+  return Tr(l, "Speicherverbrauch im Baum", "Used Diskspace in Directory");
+}
+
 }  // namespace dw

@@ -5,10 +5,6 @@
 
 namespace dw {
 
-const char* ProgramTitle(Language language) {
-  return Tr(language, "Speicherverbrauch im Baum", "Used Diskspace in Directory");
-}
-
 bool CheckFreeResources(Prompt& prompt, FreeResourceSource& source, Language language) {
   bool abandon = false;
   const int percent = source.FreePercent();

@@ -9,10 +9,6 @@
 
 namespace dw {
 
-// "Speicherverbrauch im Baum" / "Used Diskspace in Directory": the title of
-// the guard's, the script run's and the report's message boxes.
-const char* ProgramTitle(Language language);
-
 // True when the requested work is to be abandoned. Below 20 percent free the
 // user is warned and may go on (OK) or abandon (Cancel); below 9 percent the
 // work is refused after the warning. Reads the source once per call.

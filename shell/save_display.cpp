@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "shell/resource_guard.h"
 #include "view/system_locale.h"
 
 namespace dw {
