@@ -12,9 +12,9 @@
 #include "dialogs/controls.h"
 #include "dialogs/select_window.h"
 #include "engine/failure.h"
+#include "shell/base/settings.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
-#include "shell/settings.h"
 #include "view/system_locale.h"
 
 namespace {

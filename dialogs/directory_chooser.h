@@ -11,7 +11,7 @@
 #include "dialogs/drive_list.h"
 #include "engine/failure.h"
 #include "engine/language.h"
-#include "shell/prompt.h"
+#include "shell/base/prompt.h"
 
 namespace dw {
 

@@ -13,8 +13,8 @@
 #include "dialogs/layout.h"
 #include "engine/failure.h"
 #include "engine/language.h"
-#include "shell/prompt.h"
-#include "shell/settings.h"
+#include "shell/base/prompt.h"
+#include "shell/base/settings.h"
 
 namespace dw {
 

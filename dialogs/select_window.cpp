@@ -1,7 +1,7 @@
 #include "dialogs/select_window.h"
 
 #include "dialogs/controls.h"
-#include "shell/settings.h"
+#include "shell/base/settings.h"
 
 namespace dw {
 

@@ -11,7 +11,7 @@
 #include "dialogs/layout.h"
 #include "engine/failure.h"
 #include "engine/language.h"
-#include "shell/prompt.h"
+#include "shell/base/prompt.h"
 
 namespace dw {
 

@@ -2,9 +2,9 @@
 #include <QApplication>
 
 #include "shell/application.h"
+#include "shell/base/settings.h"
 #include "shell/main_window.h"
 #include "shell/qt_prompt.h"
-#include "shell/settings.h"
 #include "view/system_locale.h"
 
 int main(int argc, char** argv) {

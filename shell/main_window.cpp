@@ -17,9 +17,9 @@
 #include "dialogs/controls.h"
 #include "dialogs/pictures.h"
 #include "dialogs/select_window.h"
-#include "shell/error_reporter.h"
+#include "shell/base/error_reporter.h"
+#include "shell/base/resource_guard.h"
 #include "shell/list_window.h"
-#include "shell/resource_guard.h"
 #include "shell/tab_chain.h"
 
 namespace dw {

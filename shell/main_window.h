@@ -16,10 +16,10 @@
 #include "engine/failure.h"
 #include "engine/number_format.h"
 #include "engine/scanner.h"
+#include "shell/base/prompt.h"
+#include "shell/base/settings.h"
 #include "shell/list_window.h"
 #include "shell/program_state.h"
-#include "shell/prompt.h"
-#include "shell/settings.h"
 
 class QMenu;
 

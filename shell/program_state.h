@@ -9,8 +9,8 @@
 
 #include "engine/language.h"
 #include "engine/result_table.h"
+#include "shell/base/settings.h"
 #include "shell/save_display.h"
-#include "shell/settings.h"
 
 namespace dw {
 

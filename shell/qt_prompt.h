@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "shell/prompt.h"
+#include "shell/base/prompt.h"
 
 namespace dw {
 

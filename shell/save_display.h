@@ -10,8 +10,8 @@
 #include "engine/failure.h"
 #include "engine/language.h"
 #include "engine/report.h"
-#include "shell/prompt.h"
-#include "shell/settings.h"
+#include "shell/base/prompt.h"
+#include "shell/base/settings.h"
 
 namespace dw {
 

@@ -24,10 +24,10 @@
 #include "engine/grid_ops.h"
 #include "engine/language.h"
 #include "engine/run.h"
+#include "shell/base/prompt.h"
+#include "shell/base/settings.h"
 #include "shell/chart_switching.h"
 #include "shell/list_window.h"
-#include "shell/prompt.h"
-#include "shell/settings.h"
 #include "tools/render_shell.h"
 
 namespace {

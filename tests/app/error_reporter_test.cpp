@@ -1,10 +1,10 @@
-#include "shell/error_reporter.h"
+#include "shell/base/error_reporter.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
 
-#include "shell/resource_guard.h"
+#include "shell/base/resource_guard.h"
 #include "support/scripted_prompt.h"
 
 namespace dw {

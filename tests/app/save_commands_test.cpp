@@ -6,7 +6,7 @@
 #include <QRadioButton>
 
 #include "dialogs/controls.h"
-#include "shell/error_reporter.h"
+#include "shell/base/error_reporter.h"
 #include "tests/support/main_window_harness.h"
 
 namespace dw::testing {

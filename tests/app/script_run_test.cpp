@@ -7,7 +7,7 @@
 #include <QPointer>
 
 #include "dialogs/controls.h"
-#include "shell/error_reporter.h"
+#include "shell/base/error_reporter.h"
 #include "tests/support/script_harness.h"
 
 namespace dw::testing {

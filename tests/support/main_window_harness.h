@@ -12,9 +12,9 @@
 #include <string>
 
 #include "dialogs/select_window.h"
+#include "shell/base/settings.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
-#include "shell/settings.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/scripted_prompt.h"
 

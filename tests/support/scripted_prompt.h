@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/prompt.h"
+#include "shell/base/prompt.h"
 
 namespace dw::testing {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/language.h"
-#include "shell/prompt.h"
+#include "shell/base/prompt.h"
 
 namespace dw {
 

@@ -1,4 +1,4 @@
-#include "shell/error_reporter.h"
+#include "shell/base/error_reporter.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "shell/resource_guard.h"
+#include "shell/base/resource_guard.h"
 
 #include <algorithm>
 #include <string>

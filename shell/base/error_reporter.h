@@ -8,7 +8,7 @@
 
 #include "engine/failure.h"
 #include "engine/language.h"
-#include "shell/prompt.h"
+#include "shell/base/prompt.h"
 
 namespace dw {
 
