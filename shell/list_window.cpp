@@ -1,7 +1,6 @@
 #include "shell/list_window.h"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QRadioButton>
@@ -9,13 +8,10 @@
 #include <cmath>
 
 #include "dialogs/pictures.h"
-#include "shell/tab_chain.h"
 
 namespace dw {
 
 namespace {
-
-constexpr const char* kTagProperty = "dwTag";
 
 QButtonGroup* GroupOf(const Controls& controls, const char* name, int count, QObject* owner) {
   auto* group = new QButtonGroup(owner);
@@ -143,53 +139,6 @@ bool ListWindow::eventFilter(QObject* watched, QEvent* event) {
     emit framesHovered();
   }
   return QWidget::eventFilter(watched, event);
-}
-
-FixedSubWindow::FixedSubWindow(QWidget* content, QWidget* parent) : QMdiSubWindow(parent) {
-  const QSize contentSize = content->size();
-  setWidget(content);
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setWindowIcon(content->windowIcon());
-  if (QVariant tag = content->property(kTagProperty); tag.isValid()) {
-    setProperty(kTagProperty, tag);
-  }
-  // The content keeps the client area its layout table gave it.
-  content->setFixedSize(contentSize);
-}
-
-void FixedSubWindow::FitFrame() {
-  setMinimumSize(0, 0);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  resize(sizeHint());
-  setFixedSize(size());
-}
-
-void FixedSubWindow::closeEvent(QCloseEvent* event) {
-  if (!closeAllowed_) {
-    event->ignore();
-    return;
-  }
-  QMdiSubWindow::closeEvent(event);
-}
-
-bool FixedSubWindow::focusNextPrevChild(bool next) {
-  if (tabOut_ && TabLeaves(this, focusWidget(), next)) {
-    tabOut_(next);
-    return true;
-  }
-  return QMdiSubWindow::focusNextPrevChild(next);
-}
-
-int TagOf(const QMdiSubWindow* sub) {
-  if (sub == nullptr) return kNoTag;
-  if (const ListWindow* list = ListWindowOf(sub)) return list->tag();
-  const QVariant tag = sub->property(kTagProperty);
-  return tag.isValid() ? tag.toInt() : kNoTag;
-}
-
-ListWindow* ListWindowOf(const QMdiSubWindow* sub) {
-  return sub == nullptr ? nullptr : qobject_cast<ListWindow*>(sub->widget());
 }
 
 }  // namespace dw

@@ -18,6 +18,7 @@
 #include "engine/scanner.h"
 #include "shell/base/prompt.h"
 #include "shell/base/settings.h"
+#include "shell/fixed_sub_window.h"
 #include "shell/list_window.h"
 #include "shell/program_state.h"
 

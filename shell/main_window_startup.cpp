@@ -86,7 +86,7 @@ void MainWindow::AskLanguage() {
 void MainWindow::LoadSelectWindow() {
   if (selectSub_ != nullptr) return;
   select_ = new SelectWindow(prompt_, *reporter_, [this] { return state_.language; });
-  select_->setProperty("dwTag", kSelectWindowTag);
+  select_->setProperty(kTagProperty, kSelectWindowTag);
   selectSub_ = new FixedSubWindow(select_);
   selectSub_->setTabOut([this](bool forward) { TabIntoButtonBar(forward); });
   mdi_->addSubWindow(selectSub_);
