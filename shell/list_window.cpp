@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/controls.h"
 #include "dialogs/pictures.h"
 
 namespace dw {
@@ -73,6 +74,40 @@ bool ListWindow::listFrameVisible() const {
 }
 bool ListWindow::chartFrameVisible() const {
   return !controls_.find("FrameChart")->isHidden();
+}
+
+void ListWindow::ShowEmpty() {
+  controls_.find("FrameChart")->hide();
+  controls_.find("FrameListe")->show();
+  gridView_->hide();
+  controls_.find("Frame1")->hide();
+  controls_.find("fctlSortOrder", 0)->hide();
+  controls_.find("fctlSortOrder", 1)->hide();
+}
+
+void ListWindow::ShowList() {
+  controls_.find("FrameChart")->hide();
+  controls_.find("FrameListe")->show();
+  controls_.find("FrameOptionChart")->hide();
+}
+
+void ListWindow::HideGrid() {
+  gridView_->hide();
+  repaint();
+}
+
+void ListWindow::ShowGridControls() {
+  gridView_->show();
+  controls_.find("Frame1")->show();
+  controls_.find("fctlSortOrder", 0)->show();
+  controls_.find("fctlSortOrder", 1)->show();
+}
+
+void ListWindow::setTotalsLine(const std::string& totals) {
+  totalsLine_ = totals;
+  const QString text = QString::fromStdString(totals);
+  controls_.get<Frame3D>("FrameChart")->setText(text);
+  controls_.get<Frame3D>("FrameListe")->setText(text);
 }
 
 SortOptions ListWindow::sortOptions() const {

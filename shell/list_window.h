@@ -39,6 +39,38 @@ class ListWindow : public QWidget {
   bool listFrameVisible() const;
   bool chartFrameVisible() const;
 
+  // The window's views. ShowEmpty: the list frame of a window without an
+  // analysis (no grid, no sort options). ShowList: the list frame, as the
+  // List command shows it. ShowChart: the Chart command's view: the list
+  // frame hidden, both charts drawn (DrawChart) and the selected one laid
+  // out (LayOutChart), with the chart options.
+  void ShowEmpty();
+  void ShowList();
+  void ShowChart(ResultTable& table, Language language, const NumberFormat& numbers,
+                 ErrorReporter& reporter);
+  // The grid is hidden while an analysis fills it; then it is shown with
+  // its sort options.
+  void HideGrid();
+  void ShowGridControls();
+
+  // The totals line of the last analysis ("" before the first), the caption
+  // of both frames and the last line of a saved block.
+  const std::string& totalsLine() const { return totalsLine_; }
+  void setTotalsLine(const std::string& totals);
+
+  // Draws the pie and the stacked bar of the analysis and fills in the
+  // legend. First selects "descending" and "percent" and re-sorts by them,
+  // so the slices are the largest directories and the list stays sorted that
+  // way; table receives the sorted rows. Failures are reported as
+  // "DrawChart". Leaves the legend's place and the shown surface as they are.
+  void DrawChart(ResultTable& table, Language language, const NumberFormat& numbers,
+                 ErrorReporter& reporter);
+  // Shows the surface of the selected chart type and moves the legend beside
+  // the bar (entry 0 lowest) or under the pie (entry 0 highest), with the
+  // chart frame hidden meanwhile. Failures are reported as "ShowChart" with
+  // steps 7010..7090.
+  void LayOutChart(ErrorReporter& reporter);
+
   // The sort choice of the option groups.
   SortOptions sortOptions() const;
   // 1 when OptionChart(0) (stacked bar) is selected, 2 for OptionChart(1)
@@ -74,6 +106,9 @@ class ListWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Percent, largest first, in the options and in the grid.
+  void SortByShare(ResultTable& table, const NumberFormat& numbers, ErrorReporter& reporter);
+
   int slot_;
   Controls controls_;
   GridStore grid_;
@@ -85,6 +120,7 @@ class ListWindow : public QWidget {
   ColumnWidths appliedTwips_{};
   std::array<int, 4> appliedPixels_{};
   std::string startDirectory_;
+  std::string totalsLine_;
   bool filling_ = false;
 };
 

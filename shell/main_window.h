@@ -51,8 +51,8 @@ class MainWindow : public QMainWindow {
   // The commands of the buttons and menus.
   void StartCommand();
   void StopCommand();
-  void ChartCommand();  // filled in by the chart switching
-  void ListCommand();   // filled in by the chart switching
+  void ChartCommand();
+  void ListCommand();
   void SaveCommand(bool saveAs);
   void CloseCommand();
   void ScriptCommand();

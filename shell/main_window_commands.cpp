@@ -3,7 +3,6 @@
 #include <QMdiSubWindow>
 
 #include "dialogs/about_box.h"
-#include "dialogs/controls.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 
@@ -46,6 +45,30 @@ void MainWindow::FinishRun() {
   }
 }
 
+void MainWindow::ChartCommand() {
+  // The buttons swap before the checks; the next activation of a list
+  // window sets them right should a check stop the command.
+  SetCommandEnabled("ChartButton", false);
+  SetCommandVisible("ChartButton", false);
+  SetCommandVisible("ListeButton", true);
+  SetCommandEnabled("ListeButton", true);
+  state_.currentList = ActiveTag();
+  ListWindow* list = listWindow(state_.currentList);
+  if (list == nullptr || CheckResources()) return;
+  SetCommandVisible("ListeButton", true);
+  SetCommandVisible("ChartButton", false);
+  list->ShowChart(state_.resultTable, state_.language, numbers_, *reporter_);
+}
+
+void MainWindow::ListCommand() {
+  SetCommandEnabled("ListeButton", false);
+  SetCommandVisible("ListeButton", false);
+  SetCommandVisible("ChartButton", true);
+  SetCommandEnabled("ChartButton", true);
+  state_.currentList = ActiveTag();
+  if (ListWindow* list = listWindow(state_.currentList)) list->ShowList();
+}
+
 void MainWindow::SaveCommand(bool saveAs) {
   state_.currentList = ActiveTag();
   // Save needs a finished list: the selection window has none, and a window
@@ -53,8 +76,7 @@ void MainWindow::SaveCommand(bool saveAs) {
   ListWindow* list = listWindow(state_.currentList);
   if (list == nullptr || list->filling()) return;
   const ListSnapshot snapshot =
-      SnapshotOf(list->grid(), list->startDirectory(),
-                 list->controls().get<Frame3D>("FrameListe")->text().toStdString());
+      SnapshotOf(list->grid(), list->startDirectory(), list->totalsLine());
   const SaveServices services{prompt_, settings_, *reporter_, state_.language, {}};
   if (saveAs) {
     SaveDisplayAs(state_.report, snapshot, services);

@@ -29,12 +29,7 @@ int MainWindow::IniNewChild() {
     statement = 6050;
     list->setColumnWidths(state_.columnWidths);
     statement = 6060;
-    list->controls().find("FrameChart")->hide();
-    list->controls().find("FrameListe")->show();
-    list->controls().find("Grid1")->hide();
-    list->controls().find("Frame1")->hide();
-    list->controls().find("fctlSortOrder", 0)->hide();
-    list->controls().find("fctlSortOrder", 1)->hide();
+    list->ShowEmpty();
     state_.suppressChartOptionClick = true;
     list->selectChartType(state_.defaultChart);
     state_.suppressChartOptionClick = false;
@@ -113,9 +108,16 @@ void MainWindow::Resort(ListWindow& list) {
   Guarded(*reporter_, "fctlSortField_Click", [&](long&) {
     GridToArray(state_.resultTable, list.grid(), numbers_);
     if (ShowGrid(state_.resultTable, list.grid(), list.sortOptions(), numbers_, *reporter_)) {
-      ShowGridControls(list);
+      list.ShowGridControls();
     }
   });
+}
+
+void MainWindow::OnChartOptionClicked(ListWindow&, int) {
+  if (state_.suppressChartOptionClick) return;
+  state_.currentList = ActiveTag();
+  // The chart is not redrawn: both surfaces already hold their drawing.
+  if (ListWindow* list = listWindow(state_.currentList)) list->LayOutChart(*reporter_);
 }
 
 bool MainWindow::CloseListWindow(ListWindow* list) {

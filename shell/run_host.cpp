@@ -52,18 +52,15 @@ void WindowRunHost::StoreLastPath(const std::string& path) {
 }
 
 void WindowRunHost::HideGrid() {
-  list_.gridView()->hide();
-  list_.repaint();
+  list_.HideGrid();
 }
 
 void WindowRunHost::SetTotalsLine(const std::string& totals) {
-  const QString text = QString::fromStdString(totals);
-  list_.controls().get<Frame3D>("FrameChart")->setText(text);
-  list_.controls().get<Frame3D>("FrameListe")->setText(text);
+  list_.setTotalsLine(totals);
 }
 
 void WindowRunHost::ShowGridControls() {
-  dw::ShowGridControls(list_);
+  list_.ShowGridControls();
   // Only a run brings new texts; a re-sort keeps the widths the user chose.
   list_.WidenNumberColumns();
 }
@@ -72,11 +69,9 @@ bool WindowRunHost::ChartVisible() {
   return list_.chartFrameVisible();
 }
 
-void ShowGridControls(ListWindow& list) {
-  list.gridView()->show();
-  list.controls().find("Frame1")->show();
-  list.controls().find("fctlSortOrder", 0)->show();
-  list.controls().find("fctlSortOrder", 1)->show();
+void WindowRunHost::DrawChart(ResultTable& table) {
+  const ProgramState& state = main_.state();
+  list_.DrawChart(table, state.language, main_.numbers(), main_.reporter());
 }
 
 }  // namespace dw

@@ -56,8 +56,4 @@ class WindowRunHost : public RunHost {
   YieldThrottle throttle_;
 };
 
-// Shows the grid of a list window with its sort options: the last step of
-// ShowGrid, shared by the run and the sort options.
-void ShowGridControls(ListWindow& list);
-
 }  // namespace dw

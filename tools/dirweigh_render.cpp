@@ -26,7 +26,6 @@
 #include "engine/run.h"
 #include "shell/base/prompt.h"
 #include "shell/base/settings.h"
-#include "shell/chart_switching.h"
 #include "shell/list_window.h"
 #include "tools/render_shell.h"
 
@@ -228,17 +227,11 @@ Shown Chart(dw::Language language, const std::vector<double>& shares, bool pie) 
     grid.setText(row, 2, dw::FormatFixed2(kTotalMb * shares[i] / 100, numbers));
     grid.setText(row, 3, dw::FormatFixed2(shares[i], numbers));
   }
-  const QString totals = QString::fromStdString(
+  list->setTotalsLine(
       dw::TotalsLine(static_cast<std::int64_t>(kTotalMb * 1e6), 3120, language, numbers));
-  list->controls().get<dw::Frame3D>("FrameChart")->setText(totals);
-  list->controls().get<dw::Frame3D>("FrameListe")->setText(totals);
   list->selectChartType(pie ? 2 : 1);
-  list->controls().find("FrameListe")->hide();
   dw::ResultTable table;
-  dw::DrawListChart(*list, table, language, numbers, reporter);
-  dw::ShowChart(*list, reporter);
-  list->controls().find("FrameChart")->show();
-  list->controls().find("FrameOptionChart")->show();
+  list->ShowChart(table, language, numbers, reporter);
   std::vector<QWidget*> all = All(dw::ListWindowLayout(), list->controls());
   return {std::move(list), std::move(all)};
 }
