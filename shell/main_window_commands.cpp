@@ -1,10 +1,15 @@
 // The commands of the main window's buttons and menus, and its closing.
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 
 #include "dialogs/about_box.h"
+#include "dialogs/captions.h"
+#include "dialogs/script_window.h"
+#include "dialogs/select_window.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
+#include "shell/main_window_script_host.h"
 
 namespace dw {
 
@@ -91,6 +96,32 @@ void MainWindow::CloseCommand() {
   if (ListWindow* list = activeListWindow()) CloseListWindow(list);
 }
 
+void MainWindow::ScriptCommand() {
+  // One script window at a time; pressing Script again brings it forward.
+  if (auto* open = qobject_cast<ScriptWindow*>(scriptWindow_.data())) {
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  if (ListWindow* list = activeListWindow()) {
+    state_.currentPath = list->startDirectory();
+  } else if (QMdiSubWindow* sub = mdi_->currentSubWindow()) {
+    state_.currentPath = sub->windowTitle().toStdString();
+  }
+  auto* window = new ScriptWindow(
+      ScriptServices{prompt_, *reporter_, settings_, [this] { return state_.language; }},
+      std::make_unique<MainWindowScriptHost>(*this), this);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->Load(this, state_.currentPath, select_ != nullptr ? select_->startDirectory() : "");
+  window->setHelpTexts(SetCaptionsScript(window->controls(), state_.language, *reporter_));
+  connect(window, &ScriptWindow::closed, this, [this] {
+    controls_.get<QAbstractButton>("ScriptButton")->setDown(false);
+    activateWindow();
+  });
+  setScriptWindow(window);
+  window->show();
+}
+
 void MainWindow::AboutCommand() {
   AboutBox box(state_.language, this);
   box.exec();
@@ -99,6 +130,35 @@ void MainWindow::AboutCommand() {
 void MainWindow::ExitCommand() {
   if (scriptWindow_) scriptWindow_->close();
   close();
+}
+
+void MainWindow::Cascade() {
+  mdi_->cascadeSubWindows();
+  PlaceSelectWindow();
+}
+
+void MainWindow::Arrange() {
+  // Lines up the icons of minimised child windows along the bottom edge.
+  const QRect area = mdi_->viewport()->rect();
+  int left = 0;
+  for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+    if (!sub->isMinimized()) continue;
+    sub->move(left, area.bottom() + 1 - sub->height());
+    left += sub->width();
+  }
+}
+
+void MainWindow::Tile() {
+  // One above the other over the whole width. The child windows keep their
+  // fixed sizes; they are only moved.
+  const QList<QMdiSubWindow*> children = mdi_->subWindowList(QMdiArea::StackingOrder);
+  if (children.isEmpty()) return;
+  const int step = mdi_->viewport()->height() / static_cast<int>(children.size());
+  int top = 0;
+  for (QMdiSubWindow* sub : children) {
+    sub->move(0, top);
+    top += step;
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,5 @@
 // Start-up of the main window, the language dialog of a first start and the
-// placing of the child windows.
+// placing of the selection window.
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -108,35 +108,6 @@ void MainWindow::PlaceSelectWindow() {
   if (selectSub_ == nullptr) return;
   const int left = width() - selectSub_->width() - Twips(200);
   selectSub_->move(std::max(0, left), 0);
-}
-
-void MainWindow::Cascade() {
-  mdi_->cascadeSubWindows();
-  PlaceSelectWindow();
-}
-
-void MainWindow::Arrange() {
-  // Lines up the icons of minimised child windows along the bottom edge.
-  const QRect area = mdi_->viewport()->rect();
-  int left = 0;
-  for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
-    if (!sub->isMinimized()) continue;
-    sub->move(left, area.bottom() + 1 - sub->height());
-    left += sub->width();
-  }
-}
-
-void MainWindow::Tile() {
-  // One above the other over the whole width. The child windows keep their
-  // fixed sizes; they are only moved.
-  const QList<QMdiSubWindow*> children = mdi_->subWindowList(QMdiArea::StackingOrder);
-  if (children.isEmpty()) return;
-  const int step = mdi_->viewport()->height() / static_cast<int>(children.size());
-  int top = 0;
-  for (QMdiSubWindow* sub : children) {
-    sub->move(0, top);
-    top += step;
-  }
 }
 
 }  // namespace dw
