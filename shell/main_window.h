@@ -48,41 +48,24 @@ class MainWindow : public QMainWindow {
   enum class LoadResult { Started, AskingLanguage, Refused };
   LoadResult Load();
 
-  // The commands of the buttons and menus.
-  void StartCommand();
-  void StopCommand();
-  void ChartCommand();
-  void ListCommand();
+  // The commands that are also given from outside the buttons and menus
+  // (tests and the window renderer); the others run from their buttons.
   void SaveCommand(bool saveAs);
   void CloseCommand();
-  void ScriptCommand();
-  void AboutCommand();
-  void ExitCommand();
   void Cascade();
   void Arrange();
   void Tile();
 
   // Busy (true) or idle look of the commands, with the mouse pointer.
   void SetRunState(bool busy);
-  // Docks the selection window at the top right of the client area.
-  void PlaceSelectWindow();
   // Opens a new, empty list window and returns its slot; n - 1 after an out
   // of memory, 0 after any other failure (reported as "IniNewChild").
   int IniNewChild();
-  // One analysis into list window `slot` of the directory chosen in the
-  // selection window. The caller has set RunActive, cleared StopRequested
-  // and switched to busy. Does nothing when the slot holds no window.
-  void RunInto(int slot);
-  // The end of a run: idle look, RunActive cleared; a close of the main
-  // window requested meanwhile follows.
-  void FinishRun();
-  // The totals of the last analysis (for the bench tool).
-  const ScanTotals& lastRunTotals() const { return lastTotals_; }
-  // The resource guard over the prompt; true = abort.
-  bool CheckResources();
   // Stores the window's settings and closes it; refused (false) while the
   // window is being filled.
   bool CloseListWindow(ListWindow* list);
+  // The totals of the last analysis (for the bench tool).
+  const ScanTotals& lastRunTotals() const { return lastTotals_; }
 
   // The tag of the active child: a list window's slot, -2 for the selection
   // window, -1 when there is none.
@@ -97,22 +80,15 @@ class MainWindow : public QMainWindow {
   QMdiSubWindow* selectSubWindow() const { return selectSub_; }
   SelectWindow* selectWindow() const { return select_; }
   Panel3D* statusPanel() const;
-  ErrorReporter& reporter() { return *reporter_; }
-  Prompt& prompt() { return prompt_; }
-  ProfileFile& settings() { return settings_; }
-  const NumberFormat& numbers() const { return numbers_; }
   QMenu* windowMenu() const { return windowMenu_; }
   // The language dialog while it is open (first start), else nullptr.
   QWidget* languageDialog() const { return languageDialog_; }
-  // The script window while it exists, for Exit and the program end.
-  void setScriptWindow(QWidget* window) { scriptWindow_ = window; }
 
   // Test seams: where the free-resource percentage comes from (default: the
   // open-list-window budget), a hook run at every yield of a scan, and the
   // factory of new list windows.
   void setFreeResourceSource(FreeResourceSource* source);
   void setYieldHook(std::function<void()> hook) { yieldHook_ = std::move(hook); }
-  const std::function<void()>& yieldHook() const { return yieldHook_; }
   void setListWindowFactory(std::function<ListWindow*(int slot)> factory) {
     listFactory_ = std::move(factory);
   }
@@ -124,6 +100,30 @@ class MainWindow : public QMainWindow {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  // The window side of an analysis and of a script run work the window
+  // through its private commands and services.
+  friend class WindowRunHost;
+  friend class MainWindowScriptHost;
+
+  void StartCommand();
+  void StopCommand();
+  void ChartCommand();
+  void ListCommand();
+  void ScriptCommand();
+  void AboutCommand();
+  void ExitCommand();
+  // One analysis into list window `slot` of the directory chosen in the
+  // selection window. The caller has set RunActive, cleared StopRequested
+  // and switched to busy. Does nothing when the slot holds no window.
+  void RunInto(int slot);
+  // The end of a run: idle look, RunActive cleared; a close of the main
+  // window requested meanwhile follows.
+  void FinishRun();
+  // The resource guard over the prompt; true = abort.
+  bool CheckResources();
+  // Docks the selection window at the top right of the client area.
+  void PlaceSelectWindow();
+
   void BuildMenus();
   void ConnectButtons();
   void WatchHelp();
@@ -170,7 +170,7 @@ class MainWindow : public QMainWindow {
   SelectWindow* select_ = nullptr;
   QPointer<QMdiSubWindow> lastActive_;
   QPointer<QWidget> languageDialog_;
-  QPointer<QWidget> scriptWindow_;
+  QPointer<QWidget> scriptWindow_;  // while it exists, for Exit and the program end
   std::unique_ptr<MainTexts> texts_;
   std::optional<Language> chosenLanguage_;  // from the language dialog
 

@@ -118,7 +118,7 @@ void MainWindow::ScriptCommand() {
     controls_.get<QAbstractButton>("ScriptButton")->setDown(false);
     activateWindow();
   });
-  setScriptWindow(window);
+  scriptWindow_ = window;
   window->show();
 }
 

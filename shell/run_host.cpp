@@ -10,7 +10,7 @@
 namespace dw {
 
 void WindowRunHost::Yield() {
-  if (const auto& hook = main_.yieldHook()) hook();
+  if (main_.yieldHook_) main_.yieldHook_();
   if (throttle_.Due()) QCoreApplication::processEvents();
 }
 
@@ -24,7 +24,7 @@ void WindowRunHost::SetProgress(int percent) {
 
 void WindowRunHost::ReportError(std::string_view procedure, int number, long statement,
                                 std::string_view text) {
-  main_.reporter().ReportError(procedure, number, statement, text);
+  main_.reporter_->ReportError(procedure, number, statement, text);
 }
 
 std::string WindowRunHost::StartDirectory() {
@@ -48,7 +48,7 @@ void WindowRunHost::StoreLastPath(const std::string& path) {
   // file or a folder name the file cannot hold (a line break) must never stop
   // the analysis, least of all when the disk is full.
   if (!CanStoreValue(path)) return;
-  main_.settings().WritePrivateProfileString(ini::kLastPath.section, ini::kLastPath.key, path);
+  main_.settings_.WritePrivateProfileString(ini::kLastPath.section, ini::kLastPath.key, path);
 }
 
 void WindowRunHost::HideGrid() {
@@ -71,7 +71,7 @@ bool WindowRunHost::ChartVisible() {
 
 void WindowRunHost::DrawChart(ResultTable& table) {
   const ProgramState& state = main_.state();
-  list_.DrawChart(table, state.language, main_.numbers(), main_.reporter());
+  list_.DrawChart(table, state.language, main_.numbers_, *main_.reporter_);
 }
 
 }  // namespace dw
