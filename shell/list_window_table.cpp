@@ -1,4 +1,4 @@
-#include "shell/program_state.h"
+#include "shell/list_window_table.h"
 
 #include "shell/list_window.h"
 
