@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/sort_array.h"
+
 namespace dw {
 
 namespace {

@@ -23,19 +23,4 @@ inline constexpr int kPath = 0, kFiles = 1, kMegabytes = 2, kPercent = 3;
 inline constexpr int kAscending = 1, kDescending = 2;
 }  // namespace sort
 
-// Comb sort with shrink factor 1.3 in which gaps of 9 and 10 become 11. Not
-// stable: equal keys end in the order this exact pass sequence gives. Paths
-// compare by character code. An order other than 1 or 2 leaves the table as
-// it is; a single data row followed by the padding row is left alone.
-// Any other column leaves it as it is too.
-void SortArray(ResultTable& table, int column, int order);
-
-// The gap that follows `gap`: floor(gap / 1.3), at least 1, and 11 in place
-// of 9 or 10.
-int NextCombGap(int gap);
-// The gaps of a table of `rows` rows from the first pass down to the first
-// gap of 1 (empty for one row or none). Passes with gap 1 then repeat until
-// one makes no swap.
-std::vector<int> CombGapSequence(int rows);
-
 }  // namespace dw

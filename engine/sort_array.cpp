@@ -1,9 +1,9 @@
+#include "engine/sort_array.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
-
-#include "engine/result_table.h"
 
 namespace dw {
 

@@ -1,9 +1,9 @@
+#include "engine/sort_array.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "engine/result_table.h"
 
 namespace dw {
 namespace {
