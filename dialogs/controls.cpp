@@ -13,11 +13,6 @@
 
 namespace dw {
 
-QColor ColorFromBgr(unsigned bgr) {
-  return QColor(static_cast<int>(bgr & 0xFFu), static_cast<int>((bgr >> 8) & 0xFFu),
-                static_cast<int>((bgr >> 16) & 0xFFu));
-}
-
 QFont DialogFont() {
   // Liberation Sans and Arimo have the widths of the classic sans fonts the
   // windows were laid out for; DejaVu Sans is wider (a few captions then no

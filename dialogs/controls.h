@@ -12,12 +12,10 @@
 
 #include "dialogs/dir_list.h"
 #include "dialogs/drive_list.h"
+#include "view/colors.h"
 #include "view/drawing_surface.h"
 
 namespace dw {
-
-// &H00BBGGRR& as the windows' tables write colours.
-QColor ColorFromBgr(unsigned bgr);
 
 // The font of captions, labels and the grid: a sans font that exists on the
 // machine at 7.8 points.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "view/colors.h"
+
 namespace dw {
 
 namespace {
@@ -27,11 +29,8 @@ void PaintLabels(QPainter& painter, const std::vector<ChartLabel>& labels,
   }
 }
 
-// The colour of a slice, from its &H00BBGGRR& value.
 QColor SliceColor(int slice) {
-  const unsigned bgr = ChartColor(slice);
-  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                static_cast<int>((bgr >> 16) & 0xFF));
+  return ColorFromBgr(ChartColor(slice));
 }
 
 }  // namespace
