@@ -6,7 +6,6 @@
 #include <span>
 
 #include "dialogs/controls.h"
-#include "engine/language.h"
 
 namespace dw {
 namespace {
@@ -27,7 +26,6 @@ struct Text {
 
 constexpr Text kMainCaption{"Berechnen Speicherverbrauch im Baum, Version ",
                             "Compute used Diskspace in Directory, Version "};
-constexpr Text kSaveDialogTitle{"Speicheranzeige speichern ", "Save display in file"};
 
 constexpr Caption kMainCaptions[] = {
     {"mnuLeiste", 1, "&Datei", "&File"},
@@ -188,8 +186,6 @@ MainTexts SetCaptionsParent(const Controls& mainWindow, Language language,
                             ErrorReporter& reporter) {
   MainTexts texts;
   texts.windowCaption = Pick(language, kMainCaption) + kVersionText;
-  texts.programTitle = ProgramTitle(language);
-  texts.saveDialogTitle = Pick(language, kSaveDialogTitle);
   texts.buttonBarLine = std::string(kButtonBarLine) + kVersionText;
   texts.listHelp = Pick(language, kListHelp);
   texts.selectHelp = Pick(language, kSelectHelp);

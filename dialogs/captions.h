@@ -15,12 +15,10 @@ namespace dw {
 
 // The main window's texts that are no control captions.
 struct MainTexts {
-  std::string windowCaption;    // with the version
-  std::string programTitle;     // title of the guard's and the script run's boxes
-  std::string saveDialogTitle;  // the report's save dialog
-  std::string buttonBarLine;    // shown over the button bar's free area
-  std::string listHelp;         // over a list window's frames
-  std::string selectHelp;       // over the selection window's directory list
+  std::string windowCaption;  // with the version
+  std::string buttonBarLine;  // shown over the button bar's free area
+  std::string listHelp;       // over a list window's frames
+  std::string selectHelp;     // over the selection window's directory list
   // Help line of a main-window button by its control name ("StartButton");
   // "" for a name without one.
   std::string HelpFor(std::string_view button) const;

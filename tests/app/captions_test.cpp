@@ -121,8 +121,6 @@ TEST(SetCaptionsParent, PutsTheTextsOfEitherLanguageOnTheMainWindow) {
     EXPECT_EQ(t.HelpFor("SearchPercent"), "");
     EXPECT_EQ(t.windowCaption, de ? "Berechnen Speicherverbrauch im Baum, Version 2.0a"
                                   : "Compute used Diskspace in Directory, Version 2.0a");
-    EXPECT_EQ(t.programTitle, de ? "Speicherverbrauch im Baum" : "Used Diskspace in Directory");
-    EXPECT_EQ(t.saveDialogTitle, de ? "Speicheranzeige speichern " : "Save display in file");
     EXPECT_EQ(t.buttonBarLine, "DIRWEIGH.EXE, VERSION 2.0a");
     EXPECT_EQ(t.listHelp, de ? "Fenster mit Analyse. Startverzeichnis steht in der Titelleiste"
                              : "List-Window with information of the Startdirectories (see Titel "
@@ -227,7 +225,7 @@ TEST(SetCaptions, AMissingControlIsReportedAndEarlierTextsStay) {
   EXPECT_EQ(file.text(), "&Datei");
   EXPECT_EQ(windowMenu.text(), "&Fenster");
   EXPECT_EQ(partial.get<QAbstractButton>("StartButton")->text(), "Start");  // design caption kept
-  EXPECT_EQ(t.programTitle, "Speicherverbrauch im Baum");
+  EXPECT_EQ(t.windowCaption, "Berechnen Speicherverbrauch im Baum, Version 2.0a");
 
   reporter.reports.clear();
   SetCaptionsChild(Controls(), Language::English, reporter);
