@@ -78,11 +78,6 @@ void Panel3D::setFloodPercent(int percent) {
   if (progress_) update();
 }
 
-void Panel3D::setShowPercent(bool on) {
-  showPercent_ = on;
-  update();
-}
-
 QRect Panel3D::textRect() const {
   const int margin = std::max(2, fontMetrics().averageCharWidth() / 2);
   return contentsRect().adjusted(margin, 0, -margin, 0);
@@ -98,9 +93,7 @@ void Panel3D::paintEvent(QPaintEvent* event) {
     QRect filled = inner;
     filled.setWidth(inner.width() * percent_ / 100);
     painter.fillRect(filled, floodColor_);
-    if (showPercent_) {
-      painter.drawText(inner, Qt::AlignCenter, QString::number(percent_) + QLatin1Char('%'));
-    }
+    painter.drawText(inner, Qt::AlignCenter, QString::number(percent_) + QLatin1Char('%'));
     return;
   }
   if (text_.isEmpty()) return;
@@ -169,15 +162,10 @@ void ShapeBox::setFillColor(const QColor& color) {
   update();
 }
 
-void ShapeBox::setBorderColor(const QColor& color) {
-  border_ = color;
-  update();
-}
-
 void ShapeBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), fill_);
-  painter.setPen(border_);
+  painter.setPen(Qt::black);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

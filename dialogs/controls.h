@@ -48,8 +48,6 @@ class Panel3D : public QFrame {
   // 0..100; values outside are clamped.
   void setFloodPercent(int percent);
   int floodPercent() const { return percent_; }
-  void setShowPercent(bool on);
-  bool showPercent() const { return showPercent_; }
 
   // Where the caption is drawn; a caption that is wider than this wraps onto
   // further lines and is elided only when those do not fit either.
@@ -64,7 +62,6 @@ class Panel3D : public QFrame {
   QColor floodColor_ = QColor(0, 0, 255);
   bool progress_ = false;
   int percent_ = 0;
-  bool showPercent_ = true;
 };
 
 // A 3-D frame: an etched border with a caption in its top edge. Children are
@@ -95,14 +92,12 @@ class ShapeBox : public QWidget {
   explicit ShapeBox(QWidget* parent = nullptr);
   void setFillColor(const QColor& color);
   QColor fillColor() const { return fill_; }
-  void setBorderColor(const QColor& color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QColor fill_ = Qt::white;
-  QColor border_ = Qt::black;
 };
 
 // True when w's caption is shown whole at w's present size: options,

@@ -7,7 +7,7 @@
 
 namespace dw {
 
-DrawingSurface::DrawingSurface(QWidget* parent) : QWidget(parent), back_(0xC0, 0xC0, 0xC0) {
+DrawingSurface::DrawingSurface(QWidget* parent) : QWidget(parent) {
   // The image covers every pixel, so Qt need not erase the background first.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -15,11 +15,6 @@ DrawingSurface::DrawingSurface(QWidget* parent) : QWidget(parent), back_(0xC0, 0
 QImage& DrawingSurface::image() {
   fitImage();
   return image_;
-}
-
-void DrawingSurface::setBackColor(const QColor& color) {
-  back_ = color;
-  update();
 }
 
 void DrawingSurface::clear() {

@@ -21,11 +21,8 @@ class DrawingSurface : public QWidget {
   // they have on screen). Paint on it, then call update().
   QImage& image();
 
-  QColor backColor() const { return back_; }
-  // The colour that clear() and newly exposed areas after a resize get.
-  void setBackColor(const QColor& color);
-
-  // Fills the whole image with the background colour.
+  // Fills the whole image with the background colour, which newly exposed
+  // areas after a resize get too.
   void clear();
 
  protected:
@@ -37,7 +34,7 @@ class DrawingSurface : public QWidget {
   void fitImage();
 
   QImage image_;
-  QColor back_;
+  const QColor back_{0xC0, 0xC0, 0xC0};
 };
 
 }  // namespace dw

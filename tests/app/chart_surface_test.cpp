@@ -68,9 +68,8 @@ TEST(DrawingSurface, ClearFillsWithTheBackColor) {
   dw::DrawingSurface surface;
   surface.resize(20, 20);
   DrawRedSquare(surface);
-  surface.setBackColor(Qt::yellow);
   surface.clear();
-  EXPECT_EQ(surface.image().pixelColor(5, 5), QColor(Qt::yellow));
+  EXPECT_EQ(surface.image().pixelColor(5, 5), kGrey);
 }
 
 }  // namespace
