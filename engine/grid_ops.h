@@ -9,11 +9,10 @@
 
 namespace dw {
 
-// The sort choice a list window owns: field 0 path, 1 files, 2 megabytes,
-// 3 percent; order 1 ascending, 2 descending. New windows: percent, descending.
+// The sort choice a list window owns. New windows: percent, descending.
 struct SortOptions {
-  int field = sort::kPercent;
-  int order = sort::kDescending;
+  SortField field = SortField::Percent;
+  SortOrder order = SortOrder::Descending;
 };
 
 // Header texts of column c in the given language ("Pfadname"/"directory",

@@ -18,9 +18,9 @@ struct ResultRow {
 // At least two rows; table row k holds grid row k + 1.
 using ResultTable = std::vector<ResultRow>;
 
-namespace sort {
-inline constexpr int kPath = 0, kFiles = 1, kMegabytes = 2, kPercent = 3;
-inline constexpr int kAscending = 1, kDescending = 2;
-}  // namespace sort
+// The column a table is sorted by and the direction, numbered as the list
+// window's option groups number them (field 0..3; order 1 and 2).
+enum class SortField : int { Path = 0, Files = 1, Megabytes = 2, Percent = 3 };
+enum class SortOrder : int { Ascending = 1, Descending = 2 };
 
 }  // namespace dw

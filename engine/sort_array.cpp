@@ -18,9 +18,9 @@ bool IsPaddingRow(const ResultRow& row) {
 // -1, 0 or 1 as a compares to b in `column`. Paths compare byte by byte as
 // unsigned character codes, so "B" sorts before "a" and any non-ASCII byte
 // after every ASCII one.
-int Compare(const ResultRow& a, const ResultRow& b, int column) {
+int Compare(const ResultRow& a, const ResultRow& b, SortField column) {
   switch (column) {
-    case sort::kPath: {
+    case SortField::Path: {
       const std::size_t n = std::min(a.path.size(), b.path.size());
       for (std::size_t k = 0; k < n; ++k) {
         const auto ca = static_cast<unsigned char>(a.path[k]);
@@ -29,9 +29,9 @@ int Compare(const ResultRow& a, const ResultRow& b, int column) {
       }
       return a.path.size() == b.path.size() ? 0 : (a.path.size() < b.path.size() ? -1 : 1);
     }
-    case sort::kFiles:
+    case SortField::Files:
       return a.files == b.files ? 0 : (a.files < b.files ? -1 : 1);
-    case sort::kMegabytes:
+    case SortField::Megabytes:
       return a.megabytes == b.megabytes ? 0 : (a.megabytes < b.megabytes ? -1 : 1);
     default:
       return a.percent == b.percent ? 0 : (a.percent < b.percent ? -1 : 1);
@@ -58,14 +58,14 @@ std::vector<int> CombGapSequence(int rows) {
   return gaps;
 }
 
-void SortArray(ResultTable& table, int column, int order) {
-  if (order != sort::kAscending && order != sort::kDescending) return;
-  if (column < sort::kPath || column > sort::kPercent) return;
+void SortArray(ResultTable& table, SortField column, SortOrder order) {
+  if (order != SortOrder::Ascending && order != SortOrder::Descending) return;
+  if (column < SortField::Path || column > SortField::Percent) return;
   const int n = static_cast<int>(table.size());
   if (n <= 1) return;
   // A single data row stays in front of its padding row in either direction.
   if (n == 2 && IsPaddingRow(table[1])) return;
-  const int wanted = order == sort::kAscending ? 1 : -1;
+  const int wanted = order == SortOrder::Ascending ? 1 : -1;
   int gap = n;
   bool swapped = false;
   do {

@@ -12,7 +12,7 @@ namespace dw {
 // compare by character code. An order other than 1 or 2 leaves the table as
 // it is; a single data row followed by the padding row is left alone.
 // Any other column leaves it as it is too.
-void SortArray(ResultTable& table, int column, int order);
+void SortArray(ResultTable& table, SortField column, SortOrder order);
 
 // The gap that follows `gap`: floor(gap / 1.3), at least 1, and 11 in place
 // of 9 or 10.

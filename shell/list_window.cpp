@@ -114,9 +114,9 @@ SortOptions ListWindow::sortOptions() const {
   SortOptions options;
   // Field and order as the selected elements give them; a group with none
   // selected keeps the defaults of a new window.
-  if (sortField_->checkedId() >= 0) options.field = sortField_->checkedId();
-  if (sortOrder_->checkedId() == 0) options.order = sort::kAscending;
-  if (sortOrder_->checkedId() == 1) options.order = sort::kDescending;
+  if (sortField_->checkedId() >= 0) options.field = static_cast<SortField>(sortField_->checkedId());
+  if (sortOrder_->checkedId() == 0) options.order = SortOrder::Ascending;
+  if (sortOrder_->checkedId() == 1) options.order = SortOrder::Descending;
   return options;
 }
 

@@ -53,7 +53,7 @@ void ListWindow::SortByShare(ResultTable& table, const NumberFormat& numbers,
   {
     const QSignalBlocker quiet(this);
     sortOrder_->button(1)->setChecked(true);
-    sortField_->button(sort::kPercent)->setChecked(true);
+    sortField_->button(static_cast<int>(SortField::Percent))->setChecked(true);
   }
   GridToArray(table, grid_, numbers);
   if (ShowGrid(table, grid_, sortOptions(), numbers, reporter)) ShowGridControls();

@@ -86,7 +86,7 @@ TEST_F(ChartSwitching, ChartThenListShowsTheGridByPercentLargestFirst) {
   EXPECT_EQ(Paths(*list), (std::vector<std::string>{"/t/big", "/t/middle", "/t/small"}));
   EXPECT_EQ(list->grid().text(1, 3), "60.00");
   EXPECT_EQ(list->grid().text(3, 3), "10.00");
-  EXPECT_TRUE(Option(*list, "fctlSortField", sort::kPercent)->isChecked());
+  EXPECT_TRUE(Option(*list, "fctlSortField", static_cast<int>(SortField::Percent))->isChecked());
   EXPECT_TRUE(Option(*list, "fctlSortOrder", 1)->isChecked());
   EXPECT_TRUE(h.Button("ListeButton")->isHidden());
   EXPECT_TRUE(h.Button("ChartButton")->isEnabled());

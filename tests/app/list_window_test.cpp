@@ -29,8 +29,8 @@ TEST(ListWindow, ANewWindowShowsAnEmptyListFrameWithTheStoredWidths) {
   const QHeaderView* header = list->gridView()->horizontalHeader();
   const int twips[] = {2400, 700, 600, 480};
   for (int c = 0; c < 4; ++c) EXPECT_EQ(header->sectionSize(c), Twips(twips[c])) << c;
-  EXPECT_EQ(list->sortOptions().field, sort::kPercent);
-  EXPECT_EQ(list->sortOptions().order, sort::kDescending);
+  EXPECT_EQ(list->sortOptions().field, SortField::Percent);
+  EXPECT_EQ(list->sortOptions().order, SortOrder::Descending);
   // The design's client area, in a child window that fits it; no close box,
   // no resizing by the frame.
   QMdiSubWindow* sub = h.window->subWindowOf(list);

@@ -112,8 +112,8 @@ TEST(ShowGrid, WritesTheSortedTableBackWithFixedFormats) {
   // One data row sorted ascending keeps its place in front of the empty row.
   GridStore one = GridWith({{"/only", "2", "3.00", "100.00"}});
   GridToArray(table, one, EnglishNumbers());
-  EXPECT_TRUE(
-      ShowGrid(table, one, SortOptions{sort::kPercent, sort::kAscending}, EnglishNumbers(), host));
+  EXPECT_TRUE(ShowGrid(table, one, SortOptions{SortField::Percent, SortOrder::Ascending},
+                       EnglishNumbers(), host));
   EXPECT_EQ(RowTexts(one, 1), (std::vector<std::string>{"/only", "2", "3.00", "100.00"}));
   EXPECT_EQ(RowTexts(one, 2), (std::vector<std::string>{"", "", "", ""}));
 

@@ -88,7 +88,8 @@ TEST(Run, PercentagesAddUpWithTheLastDataRowTakingTheRest) {
                  {"", "", "", ""}}},
        }) {
     RunFixture f;
-    f.Go(c.root, Language::English, EnglishNumbers(), SortOptions{sort::kPath, sort::kAscending});
+    f.Go(c.root, Language::English, EnglishNumbers(),
+         SortOptions{SortField::Path, SortOrder::Ascending});
     EXPECT_EQ(AllRows(f.grid), c.rows) << c.what;
     EXPECT_TRUE(f.host.reports.empty()) << c.what;
   }
@@ -161,7 +162,7 @@ TEST(Run, AStoppedRunStillShowsASortedListOfThePartialTotals) {
 TEST(Run, ABranchOfFortyThousandFilesSortsAndReadsBack) {
   RunFixture f;
   f.Go(Dir("r", 3, 0, {Dir("few", 2, 1), Dir("many", 40000, 40000000), Dir("most", 70000, 1)}),
-       Language::English, EnglishNumbers(), SortOptions{sort::kFiles, sort::kDescending});
+       Language::English, EnglishNumbers(), SortOptions{SortField::Files, SortOrder::Descending});
   EXPECT_TRUE(f.host.reports.empty());
   EXPECT_EQ(AllRows(f.grid), (Rows{{"/r/most", "70000", "0.00", "0.00"},
                                    {"/r/many", "40000", "40.00", "100.00"},

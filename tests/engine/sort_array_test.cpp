@@ -38,20 +38,31 @@ TEST(SortArray, OrdersByEachColumnInEitherDirection) {
       Row("/t/\xc3\xa4", 7, 1.75, 17.5f), Row("/t", 0, 0.00, 0.0f),
   };
   struct Case {
-    int column, order;
+    SortField column;
+    SortOrder order;
     std::vector<std::string> paths;
   };
   for (const Case& c : {
            // Character codes: upper case before lower case, non-ASCII bytes last.
-           Case{sort::kPath, sort::kAscending, {"/t", "/t/B", "/t/a", "/t/b", "/t/\xc3\xa4"}},
-           Case{sort::kPath, sort::kDescending, {"/t/\xc3\xa4", "/t/b", "/t/a", "/t/B", "/t"}},
-           Case{sort::kFiles, sort::kAscending, {"/t", "/t/a", "/t/b", "/t/\xc3\xa4", "/t/B"}},
-           Case{sort::kMegabytes, sort::kDescending, {"/t/a", "/t/b", "/t/\xc3\xa4", "/t/B", "/t"}},
-           Case{sort::kPercent, sort::kDescending, {"/t/a", "/t/b", "/t/\xc3\xa4", "/t/B", "/t"}},
+           Case{SortField::Path,
+                SortOrder::Ascending,
+                {"/t", "/t/B", "/t/a", "/t/b", "/t/\xc3\xa4"}},
+           Case{SortField::Path,
+                SortOrder::Descending,
+                {"/t/\xc3\xa4", "/t/b", "/t/a", "/t/B", "/t"}},
+           Case{SortField::Files,
+                SortOrder::Ascending,
+                {"/t", "/t/a", "/t/b", "/t/\xc3\xa4", "/t/B"}},
+           Case{SortField::Megabytes,
+                SortOrder::Descending,
+                {"/t/a", "/t/b", "/t/\xc3\xa4", "/t/B", "/t"}},
+           Case{SortField::Percent,
+                SortOrder::Descending,
+                {"/t/a", "/t/b", "/t/\xc3\xa4", "/t/B", "/t"}},
        }) {
     ResultTable t = table;
     SortArray(t, c.column, c.order);
-    EXPECT_EQ(Paths(t), c.paths) << c.column << "/" << c.order;
+    EXPECT_EQ(Paths(t), c.paths) << static_cast<int>(c.column) << "/" << static_cast<int>(c.order);
   }
 }
 
@@ -63,16 +74,17 @@ TEST(SortArray, LeavesAloneWhatItMustNotTouch) {
   struct Case {
     const char* what;
     const ResultTable* table;
-    int column, order;
+    SortField column;
+    SortOrder order;
   };
   for (const Case& c : {
-           Case{"single row, ascending", &single, sort::kPercent, sort::kAscending},
-           Case{"single row, by path", &single, sort::kPath, sort::kAscending},
-           Case{"single row, descending", &single, sort::kFiles, sort::kDescending},
-           Case{"already in order", &sorted, sort::kMegabytes, sort::kAscending},
-           Case{"order 0", &unsorted, sort::kPath, 0},
-           Case{"order 3", &unsorted, sort::kPath, 3},
-           Case{"column 4", &unsorted, 4, sort::kAscending},
+           Case{"single row, ascending", &single, SortField::Percent, SortOrder::Ascending},
+           Case{"single row, by path", &single, SortField::Path, SortOrder::Ascending},
+           Case{"single row, descending", &single, SortField::Files, SortOrder::Descending},
+           Case{"already in order", &sorted, SortField::Megabytes, SortOrder::Ascending},
+           Case{"order 0", &unsorted, SortField::Path, static_cast<SortOrder>(0)},
+           Case{"order 3", &unsorted, SortField::Path, static_cast<SortOrder>(3)},
+           Case{"column 4", &unsorted, static_cast<SortField>(4), SortOrder::Ascending},
        }) {
     ResultTable t = *c.table;
     SortArray(t, c.column, c.order);
@@ -84,12 +96,12 @@ TEST(SortArray, EqualKeysEndWhereThePassesPutThem) {
   // The first pass (gap 2) swaps 1a with 0; gap 1 then never swaps equal keys,
   // so the two ones end reversed, unlike a stable sort.
   ResultTable t = {Row("/1a", 1, 0, 0), Row("/1b", 1, 0, 0), Row("/0", 0, 0, 0)};
-  SortArray(t, sort::kFiles, sort::kAscending);
+  SortArray(t, SortField::Files, SortOrder::Ascending);
   EXPECT_EQ(Paths(t), (std::vector<std::string>{"/0", "/1b", "/1a"}));
 
   // Two megabyte values shown as 1.00 count as equal and are not swapped.
   ResultTable mb = {Row("/x", 0, 1.00, 0), Row("/y", 0, 1.00, 0)};
-  SortArray(mb, sort::kMegabytes, sort::kDescending);
+  SortArray(mb, SortField::Megabytes, SortOrder::Descending);
   EXPECT_EQ(Paths(mb), (std::vector<std::string>{"/x", "/y"}));
 
   // Thirteen rows: the gaps are 11 (13 / 1.3 = 10, raised), 8, 6, ... The
@@ -100,20 +112,20 @@ TEST(SortArray, EqualKeysEndWhereThePassesPutThem) {
   for (char name = 'a'; name <= 'm'; ++name) {
     thirteen.push_back(Row(std::string("/") + name, name == 'g' ? 2 : 1, 0, 0));
   }
-  SortArray(thirteen, sort::kFiles, sort::kAscending);
+  SortArray(thirteen, SortField::Files, SortOrder::Ascending);
   EXPECT_EQ(Paths(thirteen), (std::vector<std::string>{"/a", "/b", "/c", "/d", "/e", "/f", "/m",
                                                        "/h", "/i", "/j", "/k", "/l", "/g"}));
 
   // Two rows: ordered by the first gap-1 pass.
   ResultTable two = {Row("/small", 1, 0.1, 1.0f), Row("/big", 9, 9.9, 99.0f)};
-  SortArray(two, sort::kPercent, sort::kDescending);
+  SortArray(two, SortField::Percent, SortOrder::Descending);
   EXPECT_EQ(Paths(two), (std::vector<std::string>{"/big", "/small"}));
 }
 
 TEST(SortArray, CountsBeyondSixteenBitsSortAsNumbers) {
   ResultTable t = {Row("/a", 40000, 0, 0), Row("/b", 32767, 0, 0), Row("/c", 5000000000, 0, 0),
                    Row("/d", 0, 0, 0)};
-  SortArray(t, sort::kFiles, sort::kDescending);
+  SortArray(t, SortField::Files, SortOrder::Descending);
   EXPECT_EQ(Paths(t), (std::vector<std::string>{"/c", "/a", "/b", "/d"}));
 }
 
