@@ -120,19 +120,19 @@ SortOptions ListWindow::sortOptions() const {
   return options;
 }
 
-int ListWindow::selectedChartType() const {
+ChartType ListWindow::selectedChartType() const {
   switch (chartType_->checkedId()) {
     case 0:
-      return 1;
+      return ChartType::Bar;
     case 1:
-      return 2;
+      return ChartType::Pie;
     default:
-      return 0;
+      return ChartType::None;
   }
 }
 
-void ListWindow::selectChartType(int chartType) {
-  chartType_->button(chartType == 2 ? 1 : 0)->setChecked(true);
+void ListWindow::selectChartType(ChartType chartType) {
+  chartType_->button(chartType == ChartType::Pie ? 1 : 0)->setChecked(true);
 }
 
 void ListWindow::setColumnWidths(const ColumnWidths& twips) {

@@ -12,6 +12,7 @@
 #include "dialogs/layout.h"
 #include "engine/grid_ops.h"
 #include "engine/grid_store.h"
+#include "shell/chart_type.h"
 #include "shell/program_state.h"
 #include "view/grid_model.h"
 
@@ -73,12 +74,12 @@ class ListWindow : public QWidget {
 
   // The sort choice of the option groups.
   SortOptions sortOptions() const;
-  // 1 when OptionChart(0) (stacked bar) is selected, 2 for OptionChart(1)
-  // (pie), 0 when neither is.
-  int selectedChartType() const;
-  // OptionChart(0) for 1 and any unknown value, OptionChart(1) for 2; the
+  // Bar when OptionChart(0) (stacked bar) is selected, Pie for
+  // OptionChart(1), None when neither is.
+  ChartType selectedChartType() const;
+  // OptionChart(0) for Bar and any other value, OptionChart(1) for Pie; the
   // other option is cleared.
-  void selectChartType(int chartType);
+  void selectChartType(ChartType chartType);
 
   // Applies widths in twips to the grid's four columns.
   void setColumnWidths(const ColumnWidths& twips);

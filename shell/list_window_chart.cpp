@@ -75,7 +75,7 @@ void ListWindow::LayOutChart(ErrorReporter& reporter) {
   Guarded(reporter, "ShowChart", [&](long& statement) {
     // A window always has one of the two selected; should neither be, the
     // bar stands in, as for an unknown default chart type.
-    const bool pie = selectedChartType() == 2;
+    const bool pie = selectedChartType() == ChartType::Pie;
     LegendLayout layout{};
     statement = 7010;
     if (!pie) {

@@ -138,10 +138,12 @@ void MainWindow::UnloadListWindow(ListWindow& list) {
     std::optional<ColumnWidths> widths;
     if (const ListWindow* active = activeListWindow()) widths = active->columnWidths();
     IniSchreibenSpalte(settings_, *reporter_, widths);
-    if (const int type = list.selectedChartType(); type != 0) state_.defaultChart = type;
+    if (const ChartType type = list.selectedChartType(); type != ChartType::None) {
+      state_.defaultChart = type;
+    }
     statement = 12011;
     settings_.WritePrivateProfileString(ini::kDefaultChart.section, ini::kDefaultChart.key,
-                                        std::to_string(state_.defaultChart));
+                                        std::to_string(static_cast<int>(state_.defaultChart)));
   });
 }
 

@@ -34,7 +34,7 @@ MainWindow::LoadResult MainWindow::Load() {
       return;
     }
     state_.language = *language;
-    state_.defaultChart = ReadDefaultChart(settings_);
+    state_.defaultChart = static_cast<ChartType>(ReadDefaultChart(settings_));
 
     SetCommandVisible("StartButton", true);
     SetCommandVisible("StopButton", false);

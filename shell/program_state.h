@@ -6,6 +6,7 @@
 #include "engine/language.h"
 #include "engine/result_table.h"
 #include "shell/base/settings.h"
+#include "shell/chart_type.h"
 #include "shell/list_window_table.h"
 #include "shell/save_display.h"
 
@@ -16,10 +17,10 @@ struct ProgramState {
   bool runActive = false;  // an analysis or a script run is in progress
   bool stopRequested = false;
   Language language = Language::English;
-  std::string lastPath;                          // start directory of the last analysis
-  std::string currentPath;                       // directory proposed to the script window
-  ReportState report;                            // the report file chosen by the first save
-  int defaultChart = ini::kDefaultChartDefault;  // 1 stacked bar, 2 pie
+  std::string lastPath;     // start directory of the last analysis
+  std::string currentPath;  // directory proposed to the script window
+  ReportState report;       // the report file chosen by the first save
+  ChartType defaultChart = static_cast<ChartType>(ini::kDefaultChartDefault);
   ColumnWidths columnWidths{ini::kColumnDefault[0], ini::kColumnDefault[1], ini::kColumnDefault[2],
                             ini::kColumnDefault[3]};
   bool suppressChartOptionClick = false;

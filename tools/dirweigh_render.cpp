@@ -229,7 +229,7 @@ Shown Chart(dw::Language language, const std::vector<double>& shares, bool pie) 
   }
   list->setTotalsLine(
       dw::TotalsLine(static_cast<std::int64_t>(kTotalMb * 1e6), 3120, language, numbers));
-  list->selectChartType(pie ? 2 : 1);
+  list->selectChartType(pie ? dw::ChartType::Pie : dw::ChartType::Bar);
   dw::ResultTable table;
   list->ShowChart(table, language, numbers, reporter);
   std::vector<QWidget*> all = All(dw::ListWindowLayout(), list->controls());

@@ -173,7 +173,7 @@ TEST_F(ChartSwitching, ClosingInPieViewMakesTheNextWindowStartWithThePie) {
   h.ActivateSelectWindow();
   ListWindow* next = h.window->listWindow(h.window->IniNewChild());
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->selectedChartType(), 2);
+  EXPECT_EQ(next->selectedChartType(), ChartType::Pie);
   // Chart view of the new window: the pie, legend under it.
   FillGrid(*next, {{"/u/one", "100.00"}});
   h.Activate(next);

@@ -51,7 +51,7 @@ TEST(ListWindow, ClosingStoresTheActiveWindowsWidthsAndTheChartType) {
   h.Activate(list);
   QHeaderView* header = list->gridView()->horizontalHeader();
   header->resizeSection(1, header->sectionSize(1) + Twips(300));
-  list->selectChartType(2);
+  list->selectChartType(ChartType::Pie);
   h.Click("CloseButton");
   EXPECT_EQ(h.window->listWindow(2), nullptr);
   // Untouched columns come back exactly; the widened one within a pixel.
@@ -64,7 +64,7 @@ TEST(ListWindow, ClosingStoresTheActiveWindowsWidthsAndTheChartType) {
   h.ActivateSelectWindow();
   const int slot = h.window->IniNewChild();
   EXPECT_EQ(slot, 3);
-  EXPECT_EQ(h.window->listWindow(3)->selectedChartType(), 2);
+  EXPECT_EQ(h.window->listWindow(3)->selectedChartType(), ChartType::Pie);
   EXPECT_FALSE(h.window->state().suppressChartOptionClick);
 
   // Nor is it a chart-type click on the window active meanwhile, as a script
@@ -72,7 +72,7 @@ TEST(ListWindow, ClosingStoresTheActiveWindowsWidthsAndTheChartType) {
   ListWindow* third = h.window->listWindow(3);
   ASSERT_EQ(h.window->ActiveTag(), 3);
   EXPECT_EQ(h.window->IniNewChild(), 4);
-  EXPECT_EQ(h.window->listWindow(4)->selectedChartType(), 2);
+  EXPECT_EQ(h.window->listWindow(4)->selectedChartType(), ChartType::Pie);
   EXPECT_TRUE(third->listFrameVisible());
   EXPECT_FALSE(third->chartFrameVisible());
 }

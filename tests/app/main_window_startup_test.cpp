@@ -101,7 +101,7 @@ TEST(MainWindowStartup, TheFirstStartAsksForTheLanguage) {
     EXPECT_EQ(h.window->windowTitle().toStdString(), c.title);
     EXPECT_NE(h.window->listWindow(2), nullptr);
     EXPECT_EQ(h.window->state().listWindows.upperBound(), 2);
-    EXPECT_EQ(h.window->state().defaultChart, 1);
+    EXPECT_EQ(h.window->state().defaultChart, ChartType::Bar);
     EXPECT_EQ(h.window->selectWindow()->startDirectory(), HomeDirectory());
     EXPECT_TRUE(h.prompt.shown.empty());
   }

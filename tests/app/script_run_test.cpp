@@ -80,7 +80,7 @@ TEST_F(ScriptRun, AnEmptyScriptClosesEveryListWindowAndTheScriptWindow) {
   h->ActivateSelectWindow();
   h->Click("StartButton");  // a second list window, slot 3
   ASSERT_EQ(OpenWindows().size(), 2u);
-  h->window->listWindow(3)->selectChartType(2);
+  h->window->listWindow(3)->selectChartType(ChartType::Pie);
   h->Activate(h->window->listWindow(3));
 
   ScriptWindow* w = Open();
