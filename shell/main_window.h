@@ -17,6 +17,7 @@
 #include "engine/number_format.h"
 #include "engine/scanner.h"
 #include "shell/base/prompt.h"
+#include "shell/base/resource_guard.h"
 #include "shell/base/settings.h"
 #include "shell/fixed_sub_window.h"
 #include "shell/list_window.h"

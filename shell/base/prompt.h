@@ -27,11 +27,4 @@ class Prompt {
   virtual std::optional<std::string> SaveFile(const SaveDialogRequest& request) = 0;
 };
 
-// Where the free-resource percentage comes from (tests set it directly).
-class FreeResourceSource {
- public:
-  virtual ~FreeResourceSource() = default;
-  virtual int FreePercent() = 0;
-};
-
 }  // namespace dw

@@ -9,6 +9,13 @@
 
 namespace dw {
 
+// Where the free-resource percentage comes from (tests set it directly).
+class FreeResourceSource {
+ public:
+  virtual ~FreeResourceSource() = default;
+  virtual int FreePercent() = 0;
+};
+
 // True when the requested work is to be abandoned. Below 20 percent free the
 // user is warned and may go on (OK) or abandon (Cancel); below 9 percent the
 // work is refused after the warning. Reads the source once per call.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/base/prompt.h"
+#include "shell/base/resource_guard.h"
 
 namespace dw::testing {
 
