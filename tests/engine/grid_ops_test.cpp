@@ -94,6 +94,35 @@ TEST(GridToArray, TextThatIsNoNumberIsATypeMismatch) {
   EXPECT_EQ(table[0].path, "kept");
 }
 
+// A count beyond 64 bits cannot come back as a number of files: it is an
+// overflow, not a wrapped or clamped count, and the table stays as it was.
+TEST(GridToArray, ACountBeyondSixtyFourBitsIsAnOverflow) {
+  struct Case {
+    const char* files;
+    bool fits;
+    std::int64_t read;
+  };
+  for (const Case& c : {
+           Case{"9223372036854774784", true, 9223372036854774784},  // 2^63 - 1024
+           Case{"-9223372036854774784", true, -9223372036854774784},
+           Case{"9223372036854775808", false, 0},  // 2^63
+           Case{"9,223,372,036,854,775,808", false, 0},
+           Case{"-9223372036854777856", false, 0},
+           Case{"123456789012345678901234567890", false, 0},
+       }) {
+    ResultTable table = {ResultRow{"kept", 1, 1, 1}, ResultRow{}};
+    try {
+      GridToArray(table, GridWith({{"/a", c.files, "1.00", "100.00"}}), EnglishNumbers());
+      EXPECT_TRUE(c.fits) << c.files << " read as " << table[0].files;
+      EXPECT_EQ(table[0].files, c.read) << c.files;
+    } catch (const Failure& f) {
+      EXPECT_FALSE(c.fits) << c.files;
+      EXPECT_EQ(f.number(), 6) << c.files;
+      EXPECT_EQ(table[0].path, "kept") << c.files;
+    }
+  }
+}
+
 TEST(ShowGrid, WritesTheSortedTableBackWithFixedFormats) {
   GridStore g = GridWith({{"/s", "1", "0.00", "0.00"},
                           {"/big", "40000", "1,234.50", "90.00"},
