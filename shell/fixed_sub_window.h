@@ -35,7 +35,7 @@ class FixedSubWindow : public QMdiSubWindow {
 };
 
 // The tag of the window in an MDI child: a list window's slot, -2 for the
-// selection window, -3 for the script window; kNoTag when there is none.
+// selection window; kNoTag when there is none.
 inline constexpr int kSelectWindowTag = -2;
 inline constexpr int kNoTag = -1;
 // The property that carries the tag of a window other than a list window.

@@ -13,7 +13,7 @@ class DrawingSurface : public QWidget {
   Q_OBJECT
 
  public:
-  // Light grey background, black text.
+  // Light grey background.
   explicit DrawingSurface(QWidget* parent = nullptr);
 
   // The persistent image at the surface's current size (device pixels, with
