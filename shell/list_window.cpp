@@ -9,6 +9,7 @@
 
 #include "dialogs/controls.h"
 #include "dialogs/pictures.h"
+#include "view/grid_delegate.h"
 
 namespace dw {
 

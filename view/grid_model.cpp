@@ -52,9 +52,4 @@ void GridModel::CellChanged(int row, int column) {
   emit dataChanged(at, at, {Qt::DisplayRole});
 }
 
-void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
-  QStyledItemDelegate::initStyleOption(option, index);
-  option->textElideMode = index.column() == 0 ? Qt::ElideLeft : Qt::ElideRight;
-}
-
 }  // namespace dw

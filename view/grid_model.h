@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QStyledItemDelegate>
 
 #include "engine/grid_store.h"
 
@@ -30,18 +29,6 @@ class GridModel : public QAbstractTableModel, public GridListener {
 
  private:
   GridStore& store_;
-};
-
-// Draws a cut path with its start left out ("…/photos/2024"), so a narrow
-// column still shows which subdirectory a row is; numbers are cut at the end.
-class GridDelegate : public QStyledItemDelegate {
-  Q_OBJECT
-
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 }  // namespace dw
