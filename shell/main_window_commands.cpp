@@ -54,7 +54,7 @@ void MainWindow::SaveCommand(bool saveAs) {
   if (list == nullptr || list->filling()) return;
   const ListSnapshot snapshot =
       SnapshotOf(list->grid(), list->startDirectory(),
-                 list->controls().get<Frame3D>("FrameListe")->text().toStdString());
+                 list->controls().get<Frame3D>("FrameListe")->text().toStdString(), numbers_);
   const SaveServices services{prompt_, settings_, *reporter_, state_.language, {}};
   if (saveAs) {
     SaveDisplayAs(state_.report, snapshot, services);

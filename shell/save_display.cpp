@@ -58,7 +58,12 @@ bool SaveDisplay(ReportState& report, const ListSnapshot& list, const SaveServic
       report.writer.Create(report.file);
     }
     const std::string date = services.now ? services.now() : CurrentDateText();
-    report.writer.Append(ReportBlock(services.language, list, date));
+    // A report deleted or moved away since the last save starts again as a
+    // new file, and the message says so.
+    if (report.writer.Append(ReportBlock(services.language, list, date)) ==
+        ReportWriter::Landed::kNewFile) {
+      newFile = true;
+    }
     written = true;
     const std::string message =
         newFile ? (german ? "Anzeige wurde in Datei " + report.file + " gespeichert"
