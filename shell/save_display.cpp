@@ -16,7 +16,24 @@ std::string ReportDirectory(std::string_view file) {
 }
 
 std::string CurrentDateText() {
-  return GeneralDateTime(QDateTime::currentDateTime(), QLocale::system());
+  return ReportDateText(QDateTime::currentDateTime(), QLocale::system());
+}
+
+std::string ReportDateText(const QDateTime& when, const QLocale& locale) {
+  QString text;
+  for (const QChar c : QString::fromStdString(GeneralDateTime(when, locale))) {
+    if (c.category() == QChar::Other_Format) continue;  // U+200F, U+061C: direction marks
+    if (c.isDigit()) {
+      text += QChar(u'0' + c.digitValue());
+    } else if (c.category() == QChar::Separator_Space) {
+      text += QLatin1Char(' ');  // U+202F before "PM" and the like
+    } else {
+      text += c;
+    }
+  }
+  const std::string utf8 = text.toStdString();
+  if (ToWindows1252(utf8).find('?') == std::string::npos) return utf8;
+  return GeneralDateTime(when, QLocale::c());
 }
 
 bool SaveDisplay(ReportState& report, const ListSnapshot& list, const SaveServices& services) {
