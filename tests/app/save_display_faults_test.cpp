@@ -1,11 +1,11 @@
 // Saves into a report file that something happens to between two saves:
 // what is on disk afterwards and what the user is told.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QDateTime>
 #include <QLocale>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "shell/save_display.h"
 #include "support/file_faults.h"
@@ -53,37 +53,80 @@ struct FaultCase {
 
 std::vector<FaultCase> FaultCases() {
   return {
-      {"deleted", false, [](const fs::path& file, auto*) { fs::remove(file); }, nullptr,
-       {{"r.txt", "2"}}, {}, "Data stored in File  @ ", {}},
-      {"renamed away", false,
+      {"deleted",
+       false,
+       [](const fs::path& file, auto*) { fs::remove(file); },
+       nullptr,
+       {{"r.txt", "2"}},
+       {},
+       "Data stored in File  @ ",
+       {}},
+      {"renamed away",
+       false,
        [](const fs::path& file, auto*) { fs::rename(file, file.parent_path() / "kept.txt"); },
-       nullptr, {{"r.txt", "2"}, {"kept.txt", "1"}}, {}, "Data stored in File  @ ", {}},
-      {"folder removed", false,
-       [](const fs::path& file, auto*) { fs::remove_all(file.parent_path()); }, nullptr, {},
-       {"r.txt"}, nullptr, {{"SaveDisplay", 76, 9010, "Path not found"}}},
+       nullptr,
+       {{"r.txt", "2"}, {"kept.txt", "1"}},
+       {},
+       "Data stored in File  @ ",
+       {}},
+      {"folder removed",
+       false,
+       [](const fs::path& file, auto*) { fs::remove_all(file.parent_path()); },
+       nullptr,
+       {},
+       {"r.txt"},
+       nullptr,
+       {{"SaveDisplay", 76, 9010, "Path not found"}}},
       // An editor writes a new file and renames it over the old one: its
       // text is someone's data and is appended to, not emptied.
-      {"replaced by another file", false,
+      {"replaced by another file",
+       false,
        [](const fs::path& file, auto*) {
          WriteBytes(file.parent_path() / "edited", "my notes\r\n");
          fs::rename(file.parent_path() / "edited", file);
        },
-       nullptr, {{"r.txt", "my notes\r\n2"}}, {"edited"}, "Data added to File  @ ", {}},
-      {"emptied", false, [](const fs::path& file, auto*) { fs::resize_file(file, 0); }, nullptr,
-       {{"r.txt", "2"}}, {}, "Data added to File  @ ", {}},
-      {"replaced by a FIFO", false,
+       nullptr,
+       {{"r.txt", "my notes\r\n2"}},
+       {"edited"},
+       "Data added to File  @ ",
+       {}},
+      {"emptied",
+       false,
+       [](const fs::path& file, auto*) { fs::resize_file(file, 0); },
+       nullptr,
+       {{"r.txt", "2"}},
+       {},
+       "Data added to File  @ ",
+       {}},
+      {"replaced by a FIFO",
+       false,
        [](const fs::path& file, auto*) {
          fs::remove(file);
          ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
        },
-       nullptr, {}, {}, nullptr, {{"SaveDisplay", 68, 9010, "Device unavailable"}}},
-      {"a FIFO chosen with save-as", false,
+       nullptr,
+       {},
+       {},
+       nullptr,
+       {{"SaveDisplay", 68, 9010, "Device unavailable"}}},
+      {"a FIFO chosen with save-as",
+       false,
        [](const fs::path& file, auto*) {
          ASSERT_EQ(::mkfifo((file.parent_path() / "pipe").c_str(), 0600), 0);
        },
-       "pipe", {{"r.txt", "1"}}, {}, nullptr, {{"SaveDisplay", 68, 9090, "Device unavailable"}}},
-      {"full disk", true, [](const fs::path&, auto* disk) { ASSERT_TRUE(disk->Fill()); }, nullptr,
-       {{"r.txt", "1"}}, {}, nullptr, {{"SaveDisplay", 61, 9010, "Disk full"}}},
+       "pipe",
+       {{"r.txt", "1"}},
+       {},
+       nullptr,
+       {{"SaveDisplay", 68, 9090, "Device unavailable"}}},
+      {"full disk",
+       true,
+       [](const fs::path&, auto* disk) { ASSERT_TRUE(disk->Fill()); },
+       nullptr,
+       {{"r.txt", "1"}},
+       {},
+       nullptr,
+       {{"SaveDisplay", 61, 9010, "Disk full"}}},
   };
 }
 
@@ -165,7 +208,8 @@ TEST(SaveDisplayFaults, ASaveAfterAFullDiskFollowsTheLastWholeBlock) {
   EXPECT_TRUE(SaveDisplay(report, kFirst, services));
   const std::string block = ReportBlock(Language::German, kFirst, "now");
   EXPECT_EQ(ReadBytes(file), block + block);
-  EXPECT_EQ(prompt.shown.back().text, "Anzeige wurde an Datei " + file.string() + " hinzugef\xC3\xBCgt");
+  EXPECT_EQ(prompt.shown.back().text,
+            "Anzeige wurde an Datei " + file.string() + " hinzugef\xC3\xBCgt");
 }
 
 // Locales whose separators or digits Windows-1252 lacks: the report writes
@@ -180,10 +224,24 @@ TEST(SaveDisplayFaults, NumbersAndDateInEveryLocaleHaveWindows1252Bytes) {
   const Case cases[] = {
       {"de_DE", "5.000,00", "5.000,00", "01.02.2024 15:04:05"},
       {"en_US", "5,000.00", "5,000.00", "2/1/2024 3:04:05 PM"},
-      {"fr_FR", "5\xE2\x80\xAF" "000,00", "5\xA0" "000,00", "01/02/2024 15:04:05"},
-      {"ru_RU", "5\xC2\xA0" "000,00", "5\xA0" "000,00", "01.02.2024 15:04:05"},
+      {"fr_FR",
+       "5\xE2\x80\xAF"
+       "000,00",
+       "5\xA0"
+       "000,00",
+       "01/02/2024 15:04:05"},
+      {"ru_RU",
+       "5\xC2\xA0"
+       "000,00",
+       "5\xA0"
+       "000,00",
+       "01.02.2024 15:04:05"},
       // Arabic separators and digits, and an Arabic "PM": the C locale's forms.
-      {"ar_EG", "5\xD9\xAC" "000\xD9\xAB" "00", "5,000.00", "1 Feb 2024 15:04:05"},
+      {"ar_EG",
+       "5\xD9\xAC"
+       "000\xD9\xAB"
+       "00",
+       "5,000.00", "1 Feb 2024 15:04:05"},
   };
   const QDateTime when(QDate(2024, 2, 1), QTime(15, 4, 5));
   for (const Case& c : cases) {
@@ -192,8 +250,10 @@ TEST(SaveDisplayFaults, NumbersAndDateInEveryLocaleHaveWindows1252Bytes) {
     const NumberFormat numbers = NumberFormatOf(locale);
     EXPECT_EQ(FormatMegabytes(5'000'000'000, numbers), c.gridMegabytes);
     const std::string shown = FormatMegabytes(5'000'000'000, numbers);
-    const ListSnapshot list{"/srv", "Total: " + shown + " Megabyte in 7 Files",
-                            {{"/srv/a", "7", shown, "100" + numbers.decimal + "00"}}, numbers};
+    const ListSnapshot list{"/srv",
+                            "Total: " + shown + " Megabyte in 7 Files",
+                            {{"/srv/a", "7", shown, "100" + numbers.decimal + "00"}},
+                            numbers};
     const std::string date = ReportDateText(when, locale);
     EXPECT_EQ(ToWindows1252(date), c.date);
     const std::string block = ReportBlock(Language::English, list, date);
