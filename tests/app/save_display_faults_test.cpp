@@ -175,8 +175,8 @@ TEST(SaveDisplayFaults, WhatHappensToTheReportBetweenTwoSaves) {
       EXPECT_EQ(ReadBytes(folder / name), Expand(contents, first, second)) << name;
     }
     for (const std::string& name : c.gone) EXPECT_FALSE(fs::exists(folder / name)) << name;
-    ASSERT_EQ(prompt.shown.size(), c.message != nullptr ? 2u : 1u);
-    if (c.message != nullptr) {
+    EXPECT_EQ(prompt.shown.size(), c.message != nullptr ? 2u : 1u);
+    if (c.message != nullptr && prompt.shown.size() == 2) {
       std::string message = c.message;
       EXPECT_EQ(prompt.shown[1].text, message.replace(message.find('@'), 1, file.string()));
     }
