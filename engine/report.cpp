@@ -165,8 +165,9 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
   line(ReportTableLine({headings[0], headings[1], headings[2], headings[3]}));
   line(std::string(80, '-'));
   for (auto row : list.rows) {
-    for (std::size_t c = 1; c < row.size(); ++c)
-      row[c] = WithSeparators(row[c], list.numbers, numbers);
+    for (std::size_t c = 1; c < row.size(); ++c) {
+      row[c] = WithSeparators(row[c], list.numbers, numbers);  // the number columns
+    }
     line(ReportTableLine(row));
   }
   line("");
@@ -184,11 +185,11 @@ void ReportWriter::Create(const std::string& path) {
 }
 
 bool ReportWriter::PathStillNamesOpenFile() const {
-  struct stat open {
-  }, named{};
-  if (::fstat(fd_, &open) != 0 || open.st_nlink == 0) return false;
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0 || opened.st_nlink == 0) return false;
+  struct stat named {};
   if (::stat(path_.c_str(), &named) != 0) return false;
-  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 ReportWriter::Landed ReportWriter::OpenPathAgain() {
