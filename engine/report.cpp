@@ -1,12 +1,14 @@
 #include "engine/report.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 
 #include "engine/failure.h"
+#include "engine/regular_file.h"
 
 namespace dw {
 namespace {
@@ -77,6 +79,31 @@ std::string ReportText(std::string_view utf8) {
   return text;
 }
 
+bool FitsWindows1252(std::string_view utf8) {
+  return ToWindows1252(utf8).find('?') == std::string::npos;
+}
+
+// A number text (or the totals line) with the separators it was shown with
+// swapped for the report's, in one pass so that "." and "," can trade places.
+std::string WithSeparators(std::string_view text, const NumberFormat& shown,
+                           const NumberFormat& report) {
+  if (shown.decimal == report.decimal && shown.group == report.group) return std::string(text);
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!shown.decimal.empty() && text.substr(i, shown.decimal.size()) == shown.decimal) {
+      out += report.decimal;
+      i += shown.decimal.size();
+    } else if (!shown.group.empty() && text.substr(i, shown.group.size()) == shown.group) {
+      out += report.group;
+      i += shown.group.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 const char* const kGermanHeadings[4] = {"Pfadname", "#Dateien", "Megabytes", "Prozent"};
 const char* const kEnglishHeadings[4] = {"Directoryname", "#Files", "Megabytes", "Percent"};
 
@@ -97,6 +124,15 @@ std::string ToWindows1252(std::string_view utf8) {
     i += length;
   }
   return out;
+}
+
+NumberFormat ReportNumberFormat(const NumberFormat& shown) {
+  NumberFormat report = shown;
+  // U+202F (narrow no-break space) and U+2009 (thin space) group digits in
+  // French, Swiss and other locales; the nearest Windows-1252 has is 0xA0.
+  if (report.group == "\u202F" || report.group == "\u2009") report.group = "\u00A0";
+  if (!FitsWindows1252(report.decimal) || !FitsWindows1252(report.group)) return EnglishNumbers();
+  return report;
 }
 
 std::string ReportTableLine(const std::array<std::string, 4>& texts) {
@@ -122,12 +158,18 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
   line("");
   line(ReportText(german ? "Ausgewählter Pfad: " : "selected direcotry: ") +
        ReportText(list.caption));
-  line(ReportText(list.totalsLine));
+  const NumberFormat numbers = ReportNumberFormat(list.numbers);
+  line(ReportText(WithSeparators(list.totalsLine, list.numbers, numbers)));
   line("");
   const char* const* headings = german ? kGermanHeadings : kEnglishHeadings;
   line(ReportTableLine({headings[0], headings[1], headings[2], headings[3]}));
   line(std::string(80, '-'));
-  for (const auto& row : list.rows) line(ReportTableLine(row));
+  for (auto row : list.rows) {
+    for (std::size_t c = 1; c < row.size(); ++c) {
+      row[c] = WithSeparators(row[c], list.numbers, numbers);  // the number columns
+    }
+    line(ReportTableLine(row));
+  }
   line("");
   line("");
   line("");
@@ -136,27 +178,65 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
 
 void ReportWriter::Create(const std::string& path) {
   Close();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
   if (fd < 0) throw Failure::FromErrno(errno);
   fd_ = fd;
+  path_ = path;
 }
 
-void ReportWriter::Append(std::string_view bytes) {
-  if (fd_ < 0) throw Failure(err::kBadFileName);
+bool ReportWriter::PathStillNamesOpenFile() const {
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0 || opened.st_nlink == 0) return false;
+  struct stat named {};
+  if (::stat(path_.c_str(), &named) != 0) return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+ReportWriter::Landed ReportWriter::OpenPathAgain() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  // A new file as the first save would create it; a file that has taken the
+  // name since is someone's data and is appended to, never emptied.
+  Landed landed = Landed::kNewFile;
+  int fd = OpenRegularFile(path_, O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
+  if (fd < 0 && errno == EEXIST) {
+    landed = Landed::kAppended;
+    fd = OpenRegularFile(path_, O_WRONLY | O_APPEND);
+  }
+  if (fd < 0) throw Failure::FromErrno(errno);
+  fd_ = fd;
+  return landed;
+}
+
+ReportWriter::Landed ReportWriter::Append(std::string_view bytes) {
+  if (path_.empty()) throw Failure(err::kBadFileName);
+  Landed landed = Landed::kAppended;
+  if (fd_ < 0 || !PathStillNamesOpenFile()) landed = OpenPathAgain();
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw Failure::FromErrno(errno);
+  // One write call for the whole block, so that a kill leaves all of it or
+  // none in practice; the loop only carries on after a short write.
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Failure::FromErrno(errno);
+      const int e = errno;
+      // Half a block, cut inside a line, would stay in the file and the next
+      // block would follow it: the file goes back to its whole blocks. Should
+      // even that fail, the write's own error is still the one to show.
+      [[maybe_unused]] const int restored = ::ftruncate(fd_, st.st_size);
+      throw Failure::FromErrno(e);
     }
     done += static_cast<std::size_t>(n);
   }
+  return landed;
 }
 
 void ReportWriter::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  path_.clear();
 }
 
 }  // namespace dw

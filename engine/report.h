@@ -10,6 +10,7 @@
 
 #include "engine/grid_store.h"
 #include "engine/language.h"
+#include "engine/number_format.h"
 
 namespace dw {
 
@@ -18,12 +19,14 @@ struct ListSnapshot {
   std::string caption;                           // the start directory
   std::string totalsLine;                        // the caption of the list frame
   std::vector<std::array<std::string, 4>> rows;  // the grid's data rows, in their order
+  NumberFormat numbers = EnglishNumbers();       // the separators its numbers are shown with
 };
 
 // The data rows of a grid store: rows 1 to rowCount - 2 (row 0 is the header,
 // the last row the empty one).
-inline ListSnapshot SnapshotOf(const GridStore& grid, std::string caption, std::string totalsLine) {
-  ListSnapshot s{std::move(caption), std::move(totalsLine), {}};
+inline ListSnapshot SnapshotOf(const GridStore& grid, std::string caption, std::string totalsLine,
+                               const NumberFormat& numbers) {
+  ListSnapshot s{std::move(caption), std::move(totalsLine), {}, numbers};
   for (int r = 1; r < grid.rowCount() - 1; ++r) {
     s.rows.push_back({grid.text(r, 0), grid.text(r, 1), grid.text(r, 2), grid.text(r, 3)});
   }
@@ -41,17 +44,24 @@ std::string ToWindows1252(std::string_view utf8);
 // field (counted in characters), 80 characters in all. Windows-1252.
 std::string ReportTableLine(const std::array<std::string, 4>& texts);
 
+// The separators the report writes numbers with, for numbers shown with
+// `shown`: a space-like group separator (U+202F, U+2009) becomes the
+// no-break space, and where a separator still has no Windows-1252 byte the
+// report falls back to "." and "," so that no number turns into "?".
+NumberFormat ReportNumberFormat(const NumberFormat& shown);
+
 // The whole block for one list window in Windows-1252, every line ended by
 // CR LF. dateText is the moment of the save in the general date format.
 // Control characters in names (a newline in a folder name) are written as
-// "?" so that every row stays one line.
+// "?" so that every row stays one line. Numbers (the totals line and the
+// number columns) are written with ReportNumberFormat(list.numbers).
 std::string ReportBlock(Language language, const ListSnapshot& list, std::string_view dateText);
 
 // The open report file. Create empties or creates it; every Append goes to
-// the file at once (nothing is held back in a buffer). Failures throw a
-// Failure with the program's error number (61 disk full, 70 permission
-// denied, 76 path not found; 52 when no file is open); what was written
-// before stays in the file.
+// the end of the file at once, in one write where the system allows it
+// (nothing is held back in a buffer). Failures throw a Failure with the
+// program's error number (61 disk full, 70 permission denied, 76 path not
+// found, 68 for a FIFO or device, 75 for a folder; 52 when no file is open).
 class ReportWriter {
  public:
   ReportWriter() = default;
@@ -59,13 +69,24 @@ class ReportWriter {
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
 
+  // Where a block went: onto the file's end, or into a file the writer had
+  // to create because the one it had open was deleted or moved away.
+  enum class Landed { kAppended, kNewFile };
+
   void Create(const std::string& path);
-  void Append(std::string_view bytes);
+  // When the path no longer names the open file, the block goes to the path
+  // again: into a new file there, or appended to the file that took the
+  // name. A failed write leaves the file as it was before the block.
+  Landed Append(std::string_view bytes);
   void Close();
   bool isOpen() const { return fd_ >= 0; }
 
  private:
+  bool PathStillNamesOpenFile() const;
+  Landed OpenPathAgain();
+
   int fd_ = -1;
+  std::string path_;  // the path Create opened, kept to find the file again
 };
 
 }  // namespace dw

@@ -81,7 +81,7 @@ void MainWindow::SaveCommand(bool saveAs) {
   ListWindow* list = listWindow(state_.currentList);
   if (list == nullptr || list->filling()) return;
   const ListSnapshot snapshot =
-      SnapshotOf(list->grid(), list->startDirectory(), list->totalsLine());
+      SnapshotOf(list->grid(), list->startDirectory(), list->totalsLine(), numbers_);
   const SaveServices services{prompt_, settings_, *reporter_, state_.language, {}};
   if (saveAs) {
     SaveDisplayAs(state_.report, snapshot, services);

@@ -15,7 +15,24 @@ std::string ReportDirectory(std::string_view file) {
 }
 
 std::string CurrentDateText() {
-  return GeneralDateTime(QDateTime::currentDateTime(), QLocale::system());
+  return ReportDateText(QDateTime::currentDateTime(), QLocale::system());
+}
+
+std::string ReportDateText(const QDateTime& when, const QLocale& locale) {
+  QString text;
+  for (const QChar c : QString::fromStdString(GeneralDateTime(when, locale))) {
+    if (c.category() == QChar::Other_Format) continue;  // U+200F, U+061C: direction marks
+    if (c.isDigit()) {
+      text += QChar(u'0' + c.digitValue());
+    } else if (c.category() == QChar::Separator_Space) {
+      text += QLatin1Char(' ');  // U+202F before "PM" and the like
+    } else {
+      text += c;
+    }
+  }
+  const std::string utf8 = text.toStdString();
+  if (ToWindows1252(utf8).find('?') == std::string::npos) return utf8;
+  return GeneralDateTime(when, QLocale::c());
 }
 
 bool SaveDisplay(ReportState& report, const ListSnapshot& list, const SaveServices& services) {
@@ -57,7 +74,12 @@ bool SaveDisplay(ReportState& report, const ListSnapshot& list, const SaveServic
       report.writer.Create(report.file);
     }
     const std::string date = services.now ? services.now() : CurrentDateText();
-    report.writer.Append(ReportBlock(services.language, list, date));
+    // A report deleted or moved away since the last save starts again as a
+    // new file, and the message says so.
+    if (report.writer.Append(ReportBlock(services.language, list, date)) ==
+        ReportWriter::Landed::kNewFile) {
+      newFile = true;
+    }
     written = true;
     const std::string message =
         newFile ? (german ? "Anzeige wurde in Datei " + report.file + " gespeichert"

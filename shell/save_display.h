@@ -13,6 +13,9 @@
 #include "shell/base/prompt.h"
 #include "shell/base/settings.h"
 
+class QDateTime;
+class QLocale;
+
 namespace dw {
 
 // The report file of this program run; the main window owns one. Empty and
@@ -52,7 +55,14 @@ bool SaveDisplayAs(ReportState& report, const ListSnapshot& list, const SaveServ
 // "/" for a file directly in "/"; "" when the path holds no "/".
 std::string ReportDirectory(std::string_view file);
 
-// The current date and time in the general date format of the user's locale.
+// The current date and time in the general date format of the user's locale,
+// as ReportDateText writes it.
 std::string CurrentDateText();
+
+// A moment as a report block shows it: the general date format of `locale`
+// with Latin digits and without the direction marks some locales add. Where
+// that still holds a character Windows-1252 lacks (an Arabic "PM"), the C
+// locale's form, so that the date never turns into "?".
+std::string ReportDateText(const QDateTime& when, const QLocale& locale);
 
 }  // namespace dw

@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <random>
 #include <string_view>
 #include <vector>
+
+#include "engine/regular_file.h"
 
 namespace dw {
 
@@ -63,7 +68,15 @@ std::vector<Line> SplitLines(std::string_view text) {
   while (pos < text.size()) {
     const std::size_t lf = text.find('\n', pos);
     if (lf == std::string_view::npos) {
-      lines.push_back({text.substr(pos), {}});
+      // A CR LF that lost its LF still ends the line: the CR is no part of
+      // the value.
+      std::string_view body = text.substr(pos);
+      std::string_view end;
+      if (body.ends_with('\r')) {
+        body.remove_suffix(1);
+        end = text.substr(text.size() - 1);
+      }
+      lines.push_back({body, end});
       break;
     }
     std::size_t bodyEnd = lf;
@@ -133,21 +146,27 @@ Place Find(const std::vector<Line>& lines, std::string_view section, std::string
   return place;
 }
 
+// Far beyond any real settings file; a bigger one is read this far only.
+constexpr std::size_t kMostBytesRead = 4 * 1024 * 1024;
+
 struct FileText {
   std::string text;
-  int error = 0;  // errno of a failed read; ENOENT means the file is missing
+  int error = 0;     // errno of a failed read; ENOENT means the file is missing,
+                     // ENODEV that it is a FIFO or a device
+  bool cut = false;  // longer than kMostBytesRead: text is its first whole lines
 };
 
 FileText ReadWhole(const std::filesystem::path& path) {
   FileText result;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path.string(), O_RDONLY);
   if (fd < 0) {
     result.error = errno;
     return result;
   }
   char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (result.text.size() <= kMostBytesRead) {
+    const std::size_t room = kMostBytesRead + 1 - result.text.size();
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, room));
     if (n > 0) {
       result.text.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0) {
@@ -158,6 +177,13 @@ FileText ReadWhole(const std::filesystem::path& path) {
     }
   }
   ::close(fd);
+  if (result.text.size() > kMostBytesRead) {
+    // The line the bound cuts through is not read: half a value is a wrong one.
+    result.cut = true;
+    result.text.resize(kMostBytesRead);
+    const std::size_t lf = result.text.rfind('\n');
+    result.text.resize(lf == std::string::npos ? 0 : lf + 1);
+  }
   return result;
 }
 
@@ -197,12 +223,13 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
                       std::string_view value) {
   const std::vector<Line> lines = SplitLines(old);
   const Place place = Find(lines, section, key);
-  // New lines follow the file's own line ends.
+  // New lines follow the file's own line ends. A lone CR at the end is a
+  // CR LF that lost its LF, and is mended when a line follows it.
   std::string_view newline = "\n";
   for (const Line& l : lines) {
     if (!l.end.empty()) {
-      newline = l.end;
-      break;
+      newline = l.end == "\r" ? "\r\n" : l.end;
+      if (l.end != "\r") break;
     }
   }
   std::string keyLine = std::string(key) + "=" + std::string(value);
@@ -221,7 +248,7 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
     }
     if (!place.keyLine && place.insertAfter == i) {
       out += l.body;
-      out += l.end.empty() ? newline : l.end;
+      out += (l.end.empty() || l.end == "\r") ? newline : l.end;
       out += keyLine;
       out += newline;
       continue;
@@ -230,6 +257,7 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
     out += l.end;
   }
   if (!place.keyLine && !place.insertAfter) {
+    if (!out.empty() && out.back() == '\r') out.pop_back();
     if (!out.empty() && out.back() != '\n') out += newline;
     if (!lines.empty() && !Trim(lines.back().body).empty()) out += newline;
     out += "[" + std::string(section) + "]";
@@ -240,10 +268,98 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
   return out;
 }
 
+// Writes text and the mode to a scratch file and makes it durable; the errno
+// of what failed, 0 when all went well.
+int FillScratch(int fd, std::string_view text, std::optional<mode_t> mode) {
+  if (mode && ::fchmod(fd, *mode) != 0) return errno;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return ::fdatasync(fd) != 0 ? errno : 0;
+}
+
+// Scratch files are named as mkstemp names them: the file's name, a dot and
+// six letters or digits.
+bool IsScratchName(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + 7 || !name.starts_with(base) || name[base.size()] != '.') {
+    return false;
+  }
+  for (char c : name.substr(base.size() + 1)) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+std::string ScratchName(const std::filesystem::path& target) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string name = target.string() + ".";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// Scratch files of ours that a killed write left behind. One younger than a
+// minute may belong to a write of another instance that is still going on.
+void RemoveStaleScratchFiles(const std::filesystem::path& target) {
+  const std::string base = target.filename().string();
+  const std::time_t oldest = std::time(nullptr) - 60;
+  std::error_code ec;
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (!IsScratchName(entry.path().filename().string(), base)) continue;
+    struct stat st {};
+    if (::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid() && st.st_mtime < oldest) {
+      ::unlink(entry.path().c_str());
+    }
+  }
+}
+
+// The same through an unnamed file (O_TMPFILE), named only for the moment
+// between its link and the rename, so a kill leaves nothing behind. False
+// when the file system offers no unnamed files; throws Failure otherwise.
+bool ReplaceThroughUnnamedFile(const std::filesystem::path& target, std::string_view text,
+                               std::optional<mode_t> mode) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (const int e = FillScratch(fd, text, mode); e != 0) {
+    ::close(fd);
+    throw Failure::FromErrno(e);
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  std::string scratch;
+  bool linked = false;
+  for (int attempt = 0; attempt < 10 && !linked; ++attempt) {
+    scratch = ScratchName(target);
+    linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, scratch.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+             ::linkat(fd, "", AT_FDCWD, scratch.c_str(), AT_EMPTY_PATH) == 0;
+    if (!linked && errno != EEXIST) break;
+  }
+  ::close(fd);
+  if (!linked) return false;  // no /proc and no right to link by descriptor
+  if (::rename(scratch.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(scratch.c_str());
+    throw Failure::FromErrno(e);
+  }
+  return true;
+}
+
 // Writes text to a new file beside target and renames it over target, so the
 // old file stays whole whatever goes wrong. Throws Failure.
 void ReplaceFile(const std::filesystem::path& target, std::string_view text,
                  std::optional<mode_t> mode) {
+  RemoveStaleScratchFiles(target);
+  if (ReplaceThroughUnnamedFile(target, text, mode)) return;
   std::string tmpl = target.string() + ".XXXXXX";
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) throw Failure::FromErrno(errno);
@@ -251,21 +367,10 @@ void ReplaceFile(const std::filesystem::path& target, std::string_view text,
     ::unlink(tmpl.c_str());
     throw Failure::FromErrno(e);
   };
-  auto fail = [&](int e) {
+  if (const int e = FillScratch(fd, text, mode); e != 0) {
     ::close(fd);
     discard(e);
-  };
-  if (mode && ::fchmod(fd, *mode) != 0) fail(errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
   }
-  if (::fdatasync(fd) != 0) fail(errno);
   if (::close(fd) != 0) discard(errno);
   if (::rename(tmpl.c_str(), target.c_str()) != 0) discard(errno);
 }
@@ -335,9 +440,17 @@ void ProfileFile::WriteOrThrow(const std::string& section, const std::string& ke
     target = link.is_absolute() ? link : target.parent_path() / link;
   }
   const FileText old = ReadWhole(target);
+  // A FIFO or a device in the file's place is not ours to replace, and is
+  // refused as a file we may not write.
+  if (old.error == ENODEV) throw Failure(err::kPermissionDenied);
   // A file that exists but cannot be read is never replaced: its other
-  // settings would be lost.
+  // settings would be lost. Nor is one too big to be read whole.
   if (old.error != 0 && old.error != ENOENT) throw Failure::FromErrno(old.error);
+  if (old.cut) throw Failure(err::kPathFileAccess);
+  // Renaming over a file the user may not write would change it all the same.
+  if (old.error == 0 && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw Failure::FromErrno(errno);
+  }
   std::optional<mode_t> mode;
   if (old.error == 0) {
     struct stat st {};

@@ -1,7 +1,9 @@
 // The settings file Dirweigh.ini and the private-profile functions over it:
 // case-insensitive sections and keys, the first match wins, a write replaces
 // the value in place and keeps every other line, a missing file reads empty.
-// Writes go to a temporary file that is renamed over the old one.
+// Writes go to a temporary file that is renamed over the old one; anything
+// but a regular file at the path (a FIFO, /dev/zero) reads as empty and is
+// never written.
 #pragma once
 
 #include <array>
@@ -21,7 +23,8 @@ class ProfileFile {
   const std::filesystem::path& path() const { return path_; }
 
   // The whole value of section/key, or fallback when the key is missing.
-  // A file that is missing or cannot be read counts as empty.
+  // A file that is missing or cannot be read counts as empty; of a file
+  // beyond a few megabytes only the lines up to that bound are read.
   std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                       const std::string& fallback) const;
   // The value's leading decimal digits (optional sign), 0 if there are none;
@@ -31,7 +34,9 @@ class ProfileFile {
   bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                  const std::string& value) const;
   // The same write, throwing a Failure with the program's error number
-  // (61 disk full, 70 permission denied, ...) instead of returning false.
+  // (61 disk full, 70 permission denied, also for a file the user may not
+  // write or one that is no regular file; 75 for a file too big to be read
+  // whole) instead of returning false.
   // A name or value holding a line break or a NUL byte is refused (error 5):
   // it would split the line and plant keys of its own in the file.
   void WriteOrThrow(const std::string& section, const std::string& key,

@@ -323,7 +323,8 @@ TEST_F(SaveDisplayTest, WriteFailuresAreReportedAndKeepWhatWasWritten) {
   reporter.reports.clear();
   prompt.files = {"/dev/full"};
   EXPECT_FALSE(SaveDisplayAs(report, list, Services(Language::German)));
-  EXPECT_EQ(reporter.reports, (std::vector<Report>{{"SaveDisplay", 61, 9090, "Disk full"}}));
+  EXPECT_EQ(reporter.reports,
+            (std::vector<Report>{{"SaveDisplay", 68, 9090, "Device unavailable"}}));
 
   // The disk fills up while a later block is written: the first block stays.
   const std::string file = (dir / "r.txt").string();

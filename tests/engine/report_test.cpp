@@ -122,14 +122,15 @@ TEST(ReportBlock, HeaderTableAndThreeEmptyLinesInBothLanguages) {
 
 TEST(ReportBlock, TakesTheGridsDataRowsInTheirOrder) {
   GridStore grid;
-  EXPECT_TRUE(SnapshotOf(grid, "/a", "t").rows.empty());  // header and empty row only
+  EXPECT_TRUE(
+      SnapshotOf(grid, "/a", "t", EnglishNumbers()).rows.empty());  // header and empty row only
   grid.setRowCount(4);
   for (int c = 0; c < GridStore::kColumns; ++c) {
     grid.setText(0, c, "head");
     grid.setText(1, c, "b" + std::to_string(c));
     grid.setText(2, c, "a" + std::to_string(c));
   }
-  const ListSnapshot s = SnapshotOf(grid, "/start", "Total: 1");
+  const ListSnapshot s = SnapshotOf(grid, "/start", "Total: 1", EnglishNumbers());
   EXPECT_EQ(s.caption, "/start");
   EXPECT_EQ(s.totalsLine, "Total: 1");
   EXPECT_EQ(s.rows, (std::vector<std::array<std::string, 4>>{{"b0", "b1", "b2", "b3"},
@@ -183,8 +184,8 @@ TEST_F(ReportFile, FailuresCarryTheProgramsErrorNumbers) {
   }
   EXPECT_FALSE(writer.isOpen());
 
-  writer.Create("/dev/full");
-  EXPECT_EQ(failureOf([&] { writer.Append("block\r\n"); }), err::kDiskFull);
+  // A device is no report file (a FIFO would block for ever).
+  EXPECT_EQ(failureOf([&] { writer.Create("/dev/full"); }), err::kDeviceUnavailable);
 
   // A disk that fills up in the middle of a block keeps the blocks before it.
   writer.Create(path);

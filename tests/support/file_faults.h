@@ -1,0 +1,66 @@
+// Test helpers for faults a real machine has: a small disk that really fills
+// up, and a guard that turns a hang (a FIFO, an endless file) into a failed
+// test instead of a stuck run. Qt-free.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+namespace dw::testing {
+
+// A tmpfs of `bytes` mounted on the folder `at` (created if missing) while the
+// object lives. Mounting needs root; mounted() says whether it worked.
+class SmallDisk {
+ public:
+  SmallDisk(std::filesystem::path at, std::size_t bytes) : at_(std::move(at)) {
+    std::error_code ec;
+    std::filesystem::create_directories(at_, ec);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                       options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+  // Writes a filler file until the disk refuses more; true when it is full.
+  bool Fill() const {
+    const int fd = ::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0) return false;
+    const std::string chunk(4096, 'f');
+    for (std::size_t size = chunk.size(); size > 0;) {
+      if (::write(fd, chunk.data(), size) < 0) {
+        if (errno != ENOSPC) break;
+        size /= 2;  // the last pages may take less than a chunk
+      }
+    }
+    const bool full = ::write(fd, "f", 1) < 0 && errno == ENOSPC;
+    ::close(fd);
+    return full;
+  }
+  void MakeRoom() const { std::filesystem::remove(at_ / "filler"); }
+
+ private:
+  std::filesystem::path at_;
+  bool mounted_ = false;
+};
+
+// Ends the test process with SIGALRM when the code under test has not
+// returned within `seconds`.
+class HangGuard {
+ public:
+  explicit HangGuard(unsigned seconds = 10) { ::alarm(seconds); }
+  ~HangGuard() { ::alarm(0); }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+};
+
+}  // namespace dw::testing
