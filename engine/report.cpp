@@ -135,8 +135,16 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
 }
 
 void ReportWriter::Create(const std::string& path) {
+  Open(path, O_TRUNC);
+}
+
+void ReportWriter::OpenForAppend(const std::string& path) {
+  Open(path, O_APPEND);
+}
+
+void ReportWriter::Open(const std::string& path, int mode) {
   Close();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0666);
   if (fd < 0) throw Failure::FromErrno(errno);
   fd_ = fd;
 }

@@ -60,11 +60,15 @@ class ReportWriter {
   ReportWriter& operator=(const ReportWriter&) = delete;
 
   void Create(const std::string& path);
+  // Opens path for appending, creating it when missing: what a report named
+  // on the command line does, so that earlier blocks stay.
+  void OpenForAppend(const std::string& path);
   void Append(std::string_view bytes);
   void Close();
   bool isOpen() const { return fd_ >= 0; }
 
  private:
+  void Open(const std::string& path, int mode);
   int fd_ = -1;
 };
 

@@ -115,6 +115,9 @@ class MainWindow : public QMainWindow {
   void setListWindowFactory(std::function<ListWindow*(int slot)> factory) {
     listFactory_ = std::move(factory);
   }
+  // The start directory that Load opens instead of the stored one (a
+  // directory named on the command line); set it before Load.
+  void setStartPath(std::string path) { startPath_ = std::move(path); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -172,6 +175,7 @@ class MainWindow : public QMainWindow {
   QPointer<QWidget> scriptWindow_;
   std::unique_ptr<MainTexts> texts_;
   std::optional<Language> chosenLanguage_;  // from the language dialog
+  std::optional<std::string> startPath_;    // from the command line
 
   std::function<void()> yieldHook_;
   std::function<ListWindow*(int)> listFactory_;
