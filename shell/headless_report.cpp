@@ -110,7 +110,7 @@ class HeadlessHost : public RunHost {
     if (!io_.progress) return;
     // "  45% /usr/share", cut at the front so the line never wraps.
     std::string percent = std::to_string(percent_) + "% ";
-    percent.insert(0, percent.size() < 5 ? 5 - percent.size() : 0, ' ');
+    percent.insert(0, percent.size() < 6 ? 6 - percent.size() : 0, ' ');
     const std::string name = OneLine(path);
     const std::size_t room =
         static_cast<std::size_t>(std::max(10, io_.columns - 1)) - percent.size();
@@ -173,7 +173,8 @@ bool Analyse(const std::string& dir, Language language, HeadlessHost& host, Grid
   }
   ::close(fd);
   ResultTable table;
-  Run(host, RunTarget{grid, SortOptions{}, table, language, SystemNumberFormat()});
+  Run(host, RunTarget{grid, SortOptions{}, table, language,
+                      io.numbers ? *io.numbers : SystemNumberFormat()});
   return true;
 }
 

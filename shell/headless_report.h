@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/language.h"
+#include "engine/number_format.h"
 #include "shell/command_line.h"
 #include "shell/settings.h"
 
@@ -22,6 +24,8 @@ struct HeadlessOutput {
   std::FILE* err = stderr;
   bool progress = false;  // a progress line on err (set when err is a terminal)
   int columns = 80;       // width of the terminal, for the progress line
+  // Digit grouping and decimal separator; unset: the user's, as the window's.
+  std::optional<NumberFormat> numbers;
   // The moment of a block as text; empty: CurrentDateText(), as Save does.
   std::function<std::string()> now;
   // Runs at every yield of a scan (tests raise Ctrl+C there).
