@@ -27,6 +27,12 @@ struct LineCase {
   std::string error;  // part of the usage error
 };
 
+// The test's name shows the command line.
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << "dirweigh";
+  for (const std::string& arg : c.args) *os << " '" << arg << "'";
+}
+
 class CommandLineCases : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(CommandLineCases, GiveTheirAction) {

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -239,10 +240,13 @@ TEST_F(RowActionsTest, AHeadingSelectsItsSortOptionAndASecondClickTurnsTheOrder)
     bool ascending;
     std::string firstRow;
   } steps[] = {
-      {0, 0, false, tree + "/big"},                      // by path, still descending
-      {0, 0, true, tree},           {1, 1, true, tree},  // by files: the start directory and
-                                                         // bad\xff hold one each
-      {2, 2, true, tree},           {2, 2, false, tree + "/big"}, {3, 3, false, tree + "/big"},
+      {0, 0, false, tree + "/big"},  // by path, still descending
+      {0, 0, true, tree},
+      {1, 1, true, tree},  // by files: the start directory and
+                           // bad\xff hold one each
+      {2, 2, true, tree},
+      {2, 2, false, tree + "/big"},
+      {3, 3, false, tree + "/big"},
   };
   for (const Step& s : steps) {
     ClickHeading(view, s.heading);
