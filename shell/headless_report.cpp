@@ -36,18 +36,26 @@ class InterruptGuard {
  public:
   InterruptGuard() {
     interrupted.store(false);
+    ::sigaction(SIGINT, nullptr, &previous_);
+    // Started with Ctrl+C ignored (nohup, a background job of a script):
+    // it stays ignored, as for every other tool.
+    if (previous_.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // reading directories goes on until the next poll
-    ::sigaction(SIGINT, &action, &previous_);
+    ::sigaction(SIGINT, &action, nullptr);
+    installed_ = true;
   }
-  ~InterruptGuard() { ::sigaction(SIGINT, &previous_, nullptr); }
+  ~InterruptGuard() {
+    if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
+  }
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
 
  private:
   struct sigaction previous_ {};
+  bool installed_ = false;
 };
 
 void Print(std::FILE* to, std::string_view text) {

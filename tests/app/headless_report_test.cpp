@@ -193,6 +193,26 @@ TEST(HeadlessReport, CtrlCEndsTheScanAndNothingMoreIsWritten) {
   }
 }
 
+TEST(HeadlessReport, ARunStartedWithCtrlCIgnoredKeepsIgnoringIt) {
+  // As a background job of a script or under nohup: a Ctrl+C meant for the
+  // foreground job must not end the report.
+  const FixtureTree tree;
+  MakeTree(tree);
+  const TempDir scratch;
+  const std::string report = (scratch / "r.txt").string();
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  io.yieldHook = [] { std::raise(SIGINT); };
+  std::signal(SIGINT, SIG_IGN);
+  const int code = WriteReports(report, Language::English, {tree.root()}, io);
+  struct sigaction now {};
+  ::sigaction(SIGINT, nullptr, &now);
+  std::signal(SIGINT, SIG_DFL);
+  EXPECT_EQ(code, exit_code::kOk);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  EXPECT_NE(ReadBytes(report).find("Total: "), std::string::npos);
+}
+
 TEST(HeadlessReport, ShowsProgressOnATerminalInOneLineThatFits) {
   const FixtureTree tree;
   tree.File("short/f", 10);
