@@ -142,6 +142,14 @@ class HeadlessHost : public RunHost {
   bool ChartVisible() override { return false; }
   void DrawChart(ResultTable&) override {}
 
+  // Takes the progress line away, before anything else is written.
+  void ClearProgress() {
+    if (!progressShown_) return;
+    Print(io_.err, "\r\x1b[K");
+    std::fflush(io_.err);
+    progressShown_ = false;
+  }
+
   int failures() const { return failures_; }
   const std::string& totals() const { return totals_; }
   // The exact bytes of the row showing path.
@@ -151,13 +159,6 @@ class HeadlessHost : public RunHost {
   }
 
  private:
-  void ClearProgress() {
-    if (!progressShown_) return;
-    Print(io_.err, "\r\x1b[K");
-    std::fflush(io_.err);
-    progressShown_ = false;
-  }
-
   std::string dir_;
   HeadlessOutput& io_;
   std::string totals_;
@@ -248,6 +249,8 @@ int WriteCsv(const std::string& dir, HeadlessOutput& io) {
   GridStore grid;
   HeadlessHost host(dir, io);
   if (!Analyse(dir, Language::English, host, grid, io)) return exit_code::kFailed;
+  // Standard output may be the same terminal.
+  host.ClearProgress();
   if (interrupted.load()) return exit_code::kInterrupted;
   std::string csv = "path,files,bytes,megabytes,percent\r\n";
   for (int r = 1; r < grid.rowCount() - 1; ++r) {

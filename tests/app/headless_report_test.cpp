@@ -217,15 +217,19 @@ TEST(HeadlessReport, ShowsProgressOnATerminalInOneLineThatFits) {
   const FixtureTree tree;
   tree.File("short/f", 10);
   tree.File("a rather long folder name that cannot fit/f", 10);
-  const Captured out, err;
-  HeadlessOutput io = OutputTo(out, err);
+  // Standard output and error on one terminal.
+  const Captured terminal;
+  HeadlessOutput io = OutputTo(terminal, terminal);
   io.progress = true;
   io.columns = 30;
   ASSERT_EQ(WriteCsv(tree.root(), io), exit_code::kOk);
-  const std::string shown = err.text();
-  // Each update rewrites the line; the last one clears it.
-  ASSERT_GE(shown.size(), 4u);
-  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K");
+  const std::string all = terminal.text();
+  // Each update rewrites the line; the last one clears it before the CSV.
+  const std::size_t csv = all.find("path,files,bytes");
+  ASSERT_NE(csv, std::string::npos);
+  ASSERT_GE(csv, 4u);
+  EXPECT_EQ(all.substr(csv - 4, 4), "\r\x1b[K");
+  const std::string shown = all.substr(0, csv);
   std::vector<std::string> lines;
   for (std::size_t at = shown.find('\r'); at + 4 < shown.size(); at = shown.find('\r', at + 1)) {
     lines.push_back(shown.substr(at + 1, shown.find("\x1b[K", at) - at - 1));
