@@ -142,6 +142,26 @@ TEST(HeadlessReport, AppendsBlocksAndReportsEachFailureOnItsOwnLine) {
   }
 }
 
+TEST(HeadlessReport, AFullDiskIsReportedForEachBlockThatDoesNotFit) {
+  const FixtureTree tree;
+  MakeTree(tree);
+  const TempDir scratch;
+  const std::string report = (scratch / "r.txt").string();
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  ASSERT_EQ(WriteReports(report, Language::English, {tree.root()}, io), exit_code::kOk);
+  const std::string block = ReadBytes(report);
+  int code = 0;
+  {
+    // Room for the block written and one more, not for a third.
+    const FileSizeLimit limit(2 * block.size());
+    code = WriteReports(report, Language::English, {tree.root(), tree.root()}, io);
+  }
+  EXPECT_EQ(code, exit_code::kFailed);
+  EXPECT_EQ(err.text(), "dirweigh: " + report + ": Disk full\n");
+  EXPECT_EQ(ReadBytes(report), block + block);
+}
+
 TEST(HeadlessReport, TheLanguageIsTheGivenOneElseTheStoredOneElseEnglish) {
   const FixtureTree tree;
   tree.File("a/f", 10);
