@@ -177,8 +177,17 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
 }
 
 void ReportWriter::Create(const std::string& path) {
+  Open(path, O_TRUNC);
+}
+
+void ReportWriter::OpenForAppend(const std::string& path) {
+  Open(path, 0);
+}
+
+void ReportWriter::Open(const std::string& path, int mode) {
   Close();
-  const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
+  // Always O_APPEND: a block lands at the end even after the file was emptied.
+  const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND | mode);
   if (fd < 0) throw Failure::FromErrno(errno);
   fd_ = fd;
   path_ = path;

@@ -74,6 +74,9 @@ class ReportWriter {
   enum class Landed { kAppended, kNewFile };
 
   void Create(const std::string& path);
+  // Opens path for appending, creating it when missing: what a report named
+  // on the command line does, so that earlier blocks stay.
+  void OpenForAppend(const std::string& path);
   // When the path no longer names the open file, the block goes to the path
   // again: into a new file there, or appended to the file that took the
   // name. A failed write leaves the file as it was before the block.
@@ -84,9 +87,9 @@ class ReportWriter {
  private:
   bool PathStillNamesOpenFile() const;
   Landed OpenPathAgain();
-
+  void Open(const std::string& path, int mode);
   int fd_ = -1;
-  std::string path_;  // the path Create opened, kept to find the file again
+  std::string path_;  // the path opened, kept to find the file again
 };
 
 }  // namespace dw

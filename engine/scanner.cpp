@@ -74,6 +74,7 @@ void Walk::WriteRow(const std::string& path, std::int64_t files, std::int64_t by
   grid_.setText(row, 1, FormatCount(files));
   statement = steps[2];
   grid_.setText(row, 2, FormatMegabytes(bytes, fmt_));
+  host_.RowWritten(path, files, bytes);
 }
 
 // A directory just read: its files go into the totals, the start directory
@@ -134,6 +135,7 @@ void Walk::Step() {
   if (depth == 0) {
     top.statement = 20200;
     host_.SetProgress(TopLevelProgress(top.next, top.subdirs.size()));
+    host_.EnteringTopLevel(ChildPath(path_, top.subdirs[top.next]));
   }
   top.statement = 20240;
   host_.Yield();

@@ -22,6 +22,14 @@ class ScanHost : public ErrorReporter {
   virtual bool StopRequested() = 0;
   // Per top-level subdirectory, 0..100.
   virtual void SetProgress(int percent) = 0;
+  // The top-level subdirectory the walk enters next, by the path its row
+  // will show; called right after SetProgress. For progress displays.
+  virtual void EnteringTopLevel(const std::string& path) { (void)path; }
+  // A row has been written with these exact totals (the grid keeps only the
+  // rounded megabytes).
+  virtual void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) {
+    (void)path, (void)files, (void)bytes;
+  }
 };
 
 // The run's accumulators. Bytes and files are 64-bit.

@@ -121,6 +121,14 @@ SortOptions ListWindow::sortOptions() const {
   return options;
 }
 
+void ListWindow::SelectSortOption(SortField field) {
+  sortField_->button(static_cast<int>(field))->setChecked(true);
+}
+
+void ListWindow::SelectSortOption(SortOrder order) {
+  sortOrder_->button(order == SortOrder::Ascending ? 0 : 1)->setChecked(true);
+}
+
 ChartType ListWindow::selectedChartType() const {
   switch (chartType_->checkedId()) {
     case 0:

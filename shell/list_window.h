@@ -74,6 +74,9 @@ class ListWindow : public QWidget {
 
   // The sort choice of the option groups.
   SortOptions sortOptions() const;
+  // Selects a sort option as a click on it does, so its handler runs.
+  void SelectSortOption(SortField field);
+  void SelectSortOption(SortOrder order);
   // Bar when OptionChart(0) (stacked bar) is selected, Pie for
   // OptionChart(1), None when neither is.
   ChartType selectedChartType() const;

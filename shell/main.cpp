@@ -1,13 +1,28 @@
-// The desktop program.
+// The desktop program, and its modes without a window.
 #include <QApplication>
+#include <QCoreApplication>
 
 #include "shell/application.h"
 #include "shell/base/settings.h"
+#include "shell/command_line.h"
+#include "shell/command_line_start.h"
+#include "shell/headless_report.h"
 #include "shell/main_window.h"
 #include "shell/qt_prompt.h"
 #include "view/system_locale.h"
 
 int main(int argc, char** argv) {
+  // Read before any application object: only the window needs a display.
+  const dw::CommandLine line = dw::ParseCommandLine(argc, argv);
+  if (line.action != dw::CommandLine::Action::Window) {
+    QCoreApplication app(argc, argv);
+    const dw::ProfileFile settings(dw::DefaultSettingsPath());
+    dw::HeadlessOutput io = dw::TerminalOutput();
+    const int code = dw::RunWithoutWindow(line, settings, io);
+    if (code == dw::exit_code::kInterrupted) dw::EndByInterrupt();
+    return code;
+  }
+
   QApplication app(argc, argv);
   dw::NameApplication();
   dw::InstallQtTranslations();
@@ -16,6 +31,9 @@ int main(int argc, char** argv) {
   dw::QtPrompt prompt;
   dw::MainWindow window(settings, prompt, dw::SystemNumberFormat());
   prompt.setParent(&window);
+  if (!line.dirs.empty()) {
+    dw::StartWhenShown(window, dw::ResolveStartDirectory(line.dirs.front()));
+  }
   switch (window.Load()) {
     case dw::MainWindow::LoadResult::Refused:
       return 0;

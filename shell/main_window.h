@@ -50,7 +50,9 @@ class MainWindow : public QMainWindow {
   LoadResult Load();
 
   // The commands that are also given from outside the buttons and menus
-  // (tests and the window renderer); the others run from their buttons.
+  // (a directory on the command line, a row's drill-down, tests and the
+  // window renderer); the others run from their buttons.
+  void StartCommand();
   void SaveCommand(bool saveAs);
   void CloseCommand();
   void Cascade();
@@ -76,6 +78,7 @@ class MainWindow : public QMainWindow {
   QMdiSubWindow* subWindowOf(const QWidget* content) const;
 
   ProgramState& state() { return state_; }
+  ErrorReporter& reporter() { return *reporter_; }
   const Controls& controls() const { return controls_; }
   QMdiArea* mdiArea() const { return mdi_; }
   QMdiSubWindow* selectSubWindow() const { return selectSub_; }
@@ -93,6 +96,9 @@ class MainWindow : public QMainWindow {
   void setListWindowFactory(std::function<ListWindow*(int slot)> factory) {
     listFactory_ = std::move(factory);
   }
+  // The start directory that Load opens instead of the stored one (a
+  // directory named on the command line); set it before Load.
+  void setStartPath(std::string path) { startPath_ = std::move(path); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -106,7 +112,6 @@ class MainWindow : public QMainWindow {
   friend class WindowRunHost;
   friend class MainWindowScriptHost;
 
-  void StartCommand();
   void StopCommand();
   void ChartCommand();
   void ListCommand();
@@ -174,6 +179,7 @@ class MainWindow : public QMainWindow {
   QPointer<QWidget> scriptWindow_;  // while it exists, for Exit and the program end
   std::unique_ptr<MainTexts> texts_;
   std::optional<Language> chosenLanguage_;  // from the language dialog
+  std::optional<std::string> startPath_;    // from the command line
 
   std::function<void()> yieldHook_;
   std::function<ListWindow*(int)> listFactory_;

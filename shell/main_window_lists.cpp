@@ -8,6 +8,7 @@
 #include "shell/accessibility.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
+#include "shell/row_actions.h"
 #include "shell/run_host.h"
 
 namespace dw {
@@ -46,6 +47,7 @@ int MainWindow::IniNewChild() {
     connect(window, &ListWindow::framesHovered, this, [this] {
       if (texts_) ShowHelp(texts_->listHelp);
     });
+    new RowActions(*window, RowServicesOf(*this));
     statement = 6040;
     auto* sub = new FixedSubWindow(list.release());
     sub->setTabOut([this](bool forward) { TabIntoButtonBar(forward); });

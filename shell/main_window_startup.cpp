@@ -25,7 +25,7 @@ MainWindow::LoadResult MainWindow::Load() {
     statement = 11010;
     state_.columnWidths = IniHolenSpalte(settings_, *reporter_);
     statement = 11070;
-    state_.lastPath = ReadLastPath(settings_);
+    state_.lastPath = startPath_ ? *startPath_ : ReadLastPath(settings_);
     statement = 11090;
     std::optional<Language> language = chosenLanguage_ ? chosenLanguage_ : ReadLanguage(settings_);
     if (!language) {

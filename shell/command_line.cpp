@@ -1,0 +1,172 @@
+#include "shell/command_line.h"
+
+#include <unistd.h>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+
+#include "dialogs/dir_list.h"
+
+namespace dw {
+
+namespace {
+
+// Arguments are bytes, QCommandLineParser wants text. An argument that is
+// valid UTF-8 is decoded as such; any other keeps its ASCII bytes and carries
+// each byte from 0x80 up as the lone surrogate U+DC00 + byte, so that the
+// bytes come back unchanged and an option name in it is still recognised.
+constexpr char16_t kByteEscape = 0xDC00;
+
+QString ArgumentText(const std::string& bytes) {
+  const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QString text = QString::fromUtf8(raw);
+  if (text.toUtf8() == raw) return text;
+  text.clear();
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    text += b < 0x80 ? QChar(b) : QChar(static_cast<char16_t>(kByteEscape + b));
+  }
+  return text;
+}
+
+std::string ArgumentBytes(const QString& text) {
+  const bool escaped = std::any_of(text.begin(), text.end(), [](QChar c) {
+    return c.unicode() >= kByteEscape + 0x80 && c.unicode() <= kByteEscape + 0xFF;
+  });
+  if (!escaped) return text.toStdString();
+  std::string bytes;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    bytes += static_cast<char>(u >= kByteEscape ? u - kByteEscape : u);
+  }
+  return bytes;
+}
+
+const char kUsageLines[] =
+    "Usage: dirweigh [DIR]\n"
+    "       dirweigh --report FILE [--lang D|E] DIR...\n"
+    "       dirweigh --csv DIR\n";
+
+CommandLine WithAction(CommandLine::Action action) {
+  CommandLine line;
+  line.action = action;
+  return line;
+}
+
+CommandLine UsageError(std::string error) {
+  CommandLine line = WithAction(CommandLine::Action::UsageError);
+  line.error = std::move(error);
+  return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  QStringList texts;
+  for (const std::string& arg : args) texts << ArgumentText(arg);
+  if (texts.isEmpty()) texts << QStringLiteral("dirweigh");
+
+  QCommandLineParser parser;
+  const QCommandLineOption help(QStringList{"h", "help"});
+  const QCommandLineOption version(QStringList{"v", "version"});
+  const QCommandLineOption report("report", {}, "FILE");
+  const QCommandLineOption lang("lang", {}, "D|E");
+  const QCommandLineOption csv("csv");
+  parser.addOptions({help, version, report, lang, csv});
+  if (!parser.parse(texts)) return UsageError(parser.errorText().toStdString());
+  if (parser.isSet(help)) return WithAction(CommandLine::Action::Help);
+  if (parser.isSet(version)) return WithAction(CommandLine::Action::Version);
+
+  CommandLine line;
+  for (const QString& dir : parser.positionalArguments()) {
+    if (dir.isEmpty()) return UsageError("a directory name is empty");
+    line.dirs.push_back(ArgumentBytes(dir));
+  }
+  for (const QString& name : {QStringLiteral("report"), QStringLiteral("lang")}) {
+    if (parser.values(name).size() > 1)
+      return UsageError("--" + name.toStdString() + " given twice");
+  }
+  if (parser.isSet(lang)) {
+    const QString code = parser.value(lang).toUpper();
+    if (code != "D" && code != "E") return UsageError("--lang takes D or E");
+    line.language = LanguageFromCode(code.toStdString());
+  }
+
+  if (parser.isSet(report) && parser.isSet(csv)) {
+    return UsageError("--report and --csv cannot be combined");
+  }
+  if (parser.isSet(report)) {
+    line.action = CommandLine::Action::Report;
+    line.reportFile = ArgumentBytes(parser.value(report));
+    if (line.reportFile.empty()) return UsageError("--report needs a file name");
+    if (line.dirs.empty()) return UsageError("--report needs at least one directory");
+    return line;
+  }
+  if (line.language) return UsageError("--lang applies only to --report");
+  if (parser.isSet(csv)) {
+    line.action = CommandLine::Action::Csv;
+    if (line.dirs.size() != 1) return UsageError("--csv takes exactly one directory");
+    return line;
+  }
+  if (line.dirs.size() > 1) return UsageError("the window opens at most one directory");
+  return line;
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  return ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+}
+
+std::string HelpText() {
+  return std::string(kUsageLines) +
+         "\n"
+         "Shows how much disk space a directory tree uses: one row for the files\n"
+         "directly in DIR and one for each subdirectory with everything below it.\n"
+         "\n"
+         "Without options the window opens; with DIR it starts analysing DIR at once.\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help       show this help and exit\n"
+         "  -v, --version    show the version and exit\n"
+         "  --report FILE    analyse each DIR without a window and append its report\n"
+         "                   block to FILE (created when missing), as Save writes it\n"
+         "  --lang D|E       texts of the report: D German, E English (default: the\n"
+         "                   language chosen in the window, else English)\n"
+         "  --csv            analyse DIR without a window and write its rows to standard\n"
+         "                   output as CSV: path, files, bytes, megabytes, percent\n"
+         "\n"
+         "A relative DIR is taken from the current directory. Exit status: 0 when\n"
+         "every DIR was written, 1 when any failed, 2 for a wrong command line,\n"
+         "130 after Ctrl+C.\n";
+}
+
+std::string VersionText() {
+  return std::string("dirweigh ") + kVersionText + "\n";
+}
+
+std::string UsageErrorText(std::string_view error) {
+  return "dirweigh: " + std::string(error) + "\n" + kUsageLines +
+         "Try 'dirweigh --help' for more information.\n";
+}
+
+std::string ResolveStartDirectory(std::string_view dir, std::string_view current) {
+  return NormalizePath(current, dir);
+}
+
+std::string ResolveStartDirectory(std::string_view dir) {
+  if (!dir.empty() && dir.front() == '/') return ResolveStartDirectory(dir, "/");
+  std::vector<char> buffer(4096);
+  const char* current;
+  while ((current = ::getcwd(buffer.data(), buffer.size())) == nullptr && errno == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  // Without a current directory (it was removed) a relative name stays as it
+  // is; opening it then fails with its own message.
+  if (current == nullptr) return std::string(dir);
+  return ResolveStartDirectory(dir, current);
+}
+
+}  // namespace dw

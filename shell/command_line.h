@@ -1,0 +1,54 @@
+// The program's command line: what to do (a window, optionally started on a
+// directory; a report or CSV without any window; help or version), read
+// before any application object exists, so that nothing but the window mode
+// needs a display.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/language.h"
+
+namespace dw {
+
+struct CommandLine {
+  enum class Action { Window, Help, Version, UsageError, Report, Csv };
+  Action action = Action::Window;
+  // Start directories as the user gave them (bytes; not yet resolved).
+  std::vector<std::string> dirs;
+  std::string reportFile;            // --report FILE
+  std::optional<Language> language;  // --lang; unset: the stored one, else English
+  std::string error;                 // for UsageError: what was wrong, one line
+};
+
+// Reads the arguments (args[0] is the program). Names need not be UTF-8: each
+// argument's bytes come back unchanged in dirs and reportFile.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// What --help prints: the usage lines, the options and the arguments.
+std::string HelpText();
+// What --version prints: "dirweigh " and the version text, one line.
+std::string VersionText();
+// What a usage error prints to standard error: the error, the usage lines
+// and a pointer to --help.
+std::string UsageErrorText(std::string_view error);
+
+// Exit codes shared by every mode without a window.
+namespace exit_code {
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;         // some directory or the output failed
+inline constexpr int kUsage = 2;          // the command line was wrong
+inline constexpr int kInterrupted = 130;  // 128 + SIGINT, as shells report Ctrl+C
+}  // namespace exit_code
+
+// A start directory as an absolute path: a relative one is taken from
+// `current` (the process's current directory); "." and ".." are resolved by
+// name and the trailing "/" is dropped, as the directory list shows paths.
+std::string ResolveStartDirectory(std::string_view dir, std::string_view current);
+// The same against the process's current directory.
+std::string ResolveStartDirectory(std::string_view dir);
+
+}  // namespace dw

@@ -1,0 +1,303 @@
+#include "shell/headless_report.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <map>
+
+#include "dialogs/path_text.h"
+#include "engine/report.h"
+#include "engine/run.h"
+#include "shell/save_display.h"
+#include "view/system_locale.h"
+
+namespace dw {
+
+namespace {
+
+// Set by the Ctrl+C handler, polled by the scan as the Stop button is.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int) {
+  interrupted.store(true);
+}
+
+// Ctrl+C stops the scan for as long as the guard lives; the handler before
+// it comes back afterwards.
+class InterruptGuard {
+ public:
+  InterruptGuard() {
+    interrupted.store(false);
+    ::sigaction(SIGINT, nullptr, &previous_);
+    // Started with Ctrl+C ignored (nohup, a background job of a script):
+    // it stays ignored, as for every other tool.
+    if (previous_.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // reading directories goes on until the next poll
+    ::sigaction(SIGINT, &action, nullptr);
+    installed_ = true;
+  }
+  ~InterruptGuard() {
+    if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
+  }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool installed_ = false;
+};
+
+void Print(std::FILE* to, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), to);
+}
+
+// A name fit for one terminal line: control characters (a newline in a
+// folder name) as "?".
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return line;
+}
+
+// The number of characters of UTF-8 text (bytes that do not continue one).
+std::size_t Characters(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The last `keep` characters of text.
+std::string_view Tail(std::string_view text, std::size_t keep) {
+  std::size_t count = 0;
+  std::size_t at = text.size();
+  while (at > 0 && count < keep) {
+    --at;
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++count;
+  }
+  return text.substr(at);
+}
+
+// The run without a window: the start directory given, no settings written
+// (a report on a server must not change what the desktop program offers
+// next), failures as lines on standard error, progress on a terminal.
+class HeadlessHost : public RunHost {
+ public:
+  HeadlessHost(std::string dir, HeadlessOutput& io) : dir_(std::move(dir)), io_(io) {}
+  ~HeadlessHost() override { ClearProgress(); }
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  void ReportError(std::string_view procedure, int number, long statement,
+                   std::string_view text) override {
+    ClearProgress();
+    Print(io_.err, "dirweigh: " + OneLine(dir_) + ": " + std::string(procedure) + ": error " +
+                       std::to_string(number) + " (" + std::string(text) + ") in statement " +
+                       std::to_string(statement) + "\n");
+    ++failures_;
+  }
+  void Yield() override {
+    if (io_.yieldHook) io_.yieldHook();
+  }
+  bool StopRequested() override { return interrupted.load(); }
+  void SetProgress(int percent) override { percent_ = percent; }
+  void EnteringTopLevel(const std::string& path) override {
+    if (!io_.progress) return;
+    // "  45% /usr/share", cut at the front so the line never wraps.
+    std::string percent = std::to_string(percent_) + "% ";
+    percent.insert(0, percent.size() < 6 ? 6 - percent.size() : 0, ' ');
+    const std::string name = OneLine(path);
+    const std::size_t room =
+        static_cast<std::size_t>(std::max(10, io_.columns - 1)) - percent.size();
+    const std::string shown =
+        Characters(name) <= room ? name : "..." + std::string(Tail(name, room - 3));
+    Print(io_.err, "\r" + percent + shown + "\x1b[K");
+    std::fflush(io_.err);
+    progressShown_ = true;
+  }
+  void RowWritten(const std::string& path, std::int64_t, std::int64_t bytes) override {
+    bytes_[path] = bytes;
+  }
+
+  std::string StartDirectory() override { return dir_; }
+  void SetListCaption(const std::string&) override {}
+  void SetProgressMode(bool) override {}
+  void StoreLastPath(const std::string&) override {}
+  void HideGrid() override {}
+  void SetTotalsLine(const std::string& totals) override { totals_ = totals; }
+  void ShowGridControls() override {}
+  bool ChartVisible() override { return false; }
+  void DrawChart(ResultTable&) override {}
+
+  // Takes the progress line away, before anything else is written.
+  void ClearProgress() {
+    if (!progressShown_) return;
+    Print(io_.err, "\r\x1b[K");
+    std::fflush(io_.err);
+    progressShown_ = false;
+  }
+
+  int failures() const { return failures_; }
+  const std::string& totals() const { return totals_; }
+  // The exact bytes of the row showing path.
+  std::int64_t bytesOf(const std::string& path) const {
+    const auto found = bytes_.find(path);
+    return found == bytes_.end() ? 0 : found->second;
+  }
+
+ private:
+  std::string dir_;
+  HeadlessOutput& io_;
+  std::string totals_;
+  std::map<std::string, std::int64_t> bytes_;
+  int percent_ = 0;
+  int failures_ = 0;
+  bool progressShown_ = false;
+};
+
+NumberFormat NumbersOf(const HeadlessOutput& io) {
+  return io.numbers ? *io.numbers : SystemNumberFormat();
+}
+
+// One analysis as a new list window would hold it (sorted by percent,
+// largest first), its totals line in `language`. False, with a line on
+// io.err, when dir cannot be opened.
+bool Analyse(const std::string& dir, Language language, HeadlessHost& host, GridStore& grid,
+             HeadlessOutput& io) {
+  // The scan counts a start directory it cannot list as empty; here that
+  // would be a silent, wrong report, so it is checked first.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Print(io.err, "dirweigh: " + OneLine(dir) + ": " + Failure::FromErrno(errno).text() + "\n");
+    return false;
+  }
+  ::close(fd);
+  ResultTable table;
+  Run(host, RunTarget{grid, SortOptions{}, table, language, NumbersOf(io)});
+  return true;
+}
+
+}  // namespace
+
+HeadlessOutput TerminalOutput() {
+  HeadlessOutput io;
+  io.progress = ::isatty(STDERR_FILENO) == 1;
+  winsize size{};
+  if (io.progress && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    io.columns = size.ws_col;
+  }
+  return io;
+}
+
+int WriteReports(const std::string& file, Language language, const std::vector<std::string>& dirs,
+                 HeadlessOutput& io) {
+  ReportWriter writer;
+  try {
+    writer.OpenForAppend(file);
+  } catch (const Failure& f) {
+    Print(io.err, "dirweigh: " + OneLine(file) + ": " + f.text() + "\n");
+    return exit_code::kFailed;
+  }
+  const InterruptGuard guard;
+  bool failed = false;
+  for (const std::string& dir : dirs) {
+    GridStore grid;
+    std::string block;
+    {
+      HeadlessHost host(dir, io);
+      if (!Analyse(dir, language, host, grid, io)) {
+        failed = true;
+        continue;
+      }
+      if (interrupted.load()) return exit_code::kInterrupted;
+      failed = failed || host.failures() > 0;
+      const std::string date = io.now ? io.now() : CurrentDateText();
+      block = ReportBlock(language, SnapshotOf(grid, dir, host.totals(), NumbersOf(io)), date);
+    }
+    try {
+      writer.Append(block);
+    } catch (const Failure& f) {
+      Print(io.err, "dirweigh: " + OneLine(file) + ": " + f.text() + "\n");
+      failed = true;
+    }
+  }
+  return failed ? exit_code::kFailed : exit_code::kOk;
+}
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string field = "\"";
+  for (const char c : text) {
+    if (c == '"') field += '"';
+    field += c;
+  }
+  return field + '"';
+}
+
+int WriteCsv(const std::string& dir, HeadlessOutput& io) {
+  const InterruptGuard guard;
+  GridStore grid;
+  HeadlessHost host(dir, io);
+  if (!Analyse(dir, Language::English, host, grid, io)) return exit_code::kFailed;
+  // Standard output may be the same terminal.
+  host.ClearProgress();
+  if (interrupted.load()) return exit_code::kInterrupted;
+  std::string csv = "path,files,bytes,megabytes,percent\r\n";
+  for (int r = 1; r < grid.rowCount() - 1; ++r) {
+    const std::string& path = grid.text(r, 0);
+    csv += CsvField(DisplayText(path).toStdString()) + ',' + CsvField(grid.text(r, 1)) + ',' +
+           std::to_string(host.bytesOf(path)) + ',' + CsvField(grid.text(r, 2)) + ',' +
+           CsvField(grid.text(r, 3)) + "\r\n";
+  }
+  Print(io.out, csv);
+  if (std::fflush(io.out) != 0 || std::ferror(io.out)) {
+    Print(io.err, "dirweigh: standard output: " + Failure::FromErrno(errno).text() + "\n");
+    return exit_code::kFailed;
+  }
+  return host.failures() > 0 ? exit_code::kFailed : exit_code::kOk;
+}
+
+int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, HeadlessOutput& io) {
+  std::vector<std::string> dirs;
+  for (const std::string& dir : line.dirs) dirs.push_back(ResolveStartDirectory(dir));
+  switch (line.action) {
+    case CommandLine::Action::Help:
+      Print(io.out, HelpText());
+      return exit_code::kOk;
+    case CommandLine::Action::Version:
+      Print(io.out, VersionText());
+      return exit_code::kOk;
+    case CommandLine::Action::Report:
+      return WriteReports(
+          line.reportFile,
+          line.language.value_or(ReadLanguage(settings).value_or(Language::English)), dirs, io);
+    case CommandLine::Action::Csv:
+      return WriteCsv(dirs.front(), io);
+    case CommandLine::Action::UsageError:
+    case CommandLine::Action::Window:
+      break;
+  }
+  Print(io.err, UsageErrorText(line.error.empty() ? "a window is needed" : line.error));
+  return exit_code::kUsage;
+}
+
+void EndByInterrupt() {
+  std::signal(SIGINT, SIG_DFL);
+  std::raise(SIGINT);
+  std::_Exit(exit_code::kInterrupted);  // SIGINT was blocked or ignored by the caller
+}
+
+}  // namespace dw

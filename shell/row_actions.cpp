@@ -1,0 +1,174 @@
+#include "shell/row_actions.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+
+#include "dialogs/path_text.h"
+#include "dialogs/select_window.h"
+#include "shell/list_window.h"
+#include "shell/main_window.h"
+
+namespace dw {
+
+RowActions::RowActions(ListWindow& list, Services services)
+    : QObject(&list), list_(list), services_(std::move(services)) {
+  QTableView* view = list.gridView();
+  view->installEventFilter(this);
+  view->viewport()->installEventFilter(this);
+  connect(view, &QAbstractItemView::doubleClicked, this,
+          [this](const QModelIndex& index) { OnDoubleClick(index.row()); });
+  QHeaderView* header = view->horizontalHeader();
+  header->setSectionsClickable(true);
+  connect(header, &QHeaderView::sectionClicked, this, &RowActions::OnHeadingClicked);
+}
+
+RowActions* RowActions::Of(const ListWindow& list) {
+  return list.findChild<RowActions*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QMenu* RowActions::openMenu() const {
+  QMenu* shown = menu_.data();
+  return shown != nullptr && !shown->isHidden() ? shown : nullptr;
+}
+
+std::string RowActions::PathOfRow(int viewRow) const {
+  const GridStore& grid = list_.grid();
+  const int row = viewRow + 1;
+  if (viewRow < 0 || row >= grid.rowCount() - 1) return {};
+  return grid.text(row, 0);
+}
+
+bool RowActions::IsStartRow(const std::string& path) const {
+  return path == list_.startDirectory();
+}
+
+void RowActions::OnDoubleClick(int viewRow) {
+  const std::string path = PathOfRow(viewRow);
+  // The row of the start directory's own files has nothing below to show.
+  if (path.empty() || IsStartRow(path)) return;
+  Analyse(path);
+}
+
+void RowActions::Analyse(const std::string& path) {
+  if (services_.runActive() || list_.filling()) return;
+  if (services_.analyse) services_.analyse(path);
+}
+
+bool RowActions::OpenInFileManager(const std::string& path) {
+  const QUrl url = FileUrlOf(path);
+  return services_.openUrl ? services_.openUrl(url) : QDesktopServices::openUrl(url);
+}
+
+void RowActions::CopyPath(const std::string& path) {
+  QGuiApplication::clipboard()->setText(DisplayText(path));
+}
+
+void RowActions::OnHeadingClicked(int column) {
+  // The heading of the selected sort column turns the order round; any other
+  // heading selects its column. Setting an option runs its click handling,
+  // so the list is sorted as the option buttons say.
+  const SortOptions current = list_.sortOptions();
+  if (static_cast<int>(current.field) == column) {
+    list_.SelectSortOption(current.order == SortOrder::Ascending ? SortOrder::Descending
+                                                                 : SortOrder::Ascending);
+  } else {
+    list_.SelectSortOption(static_cast<SortField>(column));
+  }
+}
+
+QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
+  const std::string path = PathOfRow(viewRow);
+  if (path.empty()) return nullptr;
+  if (QMenu* shown = openMenu()) shown->close();
+  const Language language = services_.language();
+  const bool idle = !services_.runActive() && !list_.filling();
+  auto* menu = new QMenu(list_.gridView());
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QAction* analyse =
+      menu->addAction(Tr(language, "Analysieren", "Analyse"), [this, path] { Analyse(path); });
+  analyse->setEnabled(idle && !IsStartRow(path));
+  menu->addAction(Tr(language, "Im Dateimanager öffnen", "Open in file manager"),
+                  [this, path] { OpenInFileManager(path); })
+      ->setEnabled(idle);
+  menu->addAction(Tr(language, "Pfad kopieren", "Copy path"), [this, path] { CopyPath(path); })
+      ->setEnabled(idle);
+  menu_ = menu;
+  menu->popup(globalPos);
+  return menu;
+}
+
+void RowActions::ShowMenuForCurrentRow() {
+  QTableView* view = list_.gridView();
+  QModelIndex current = view->currentIndex();
+  if (!current.isValid()) {
+    current = view->model()->index(0, 0);
+    view->setCurrentIndex(current);
+  }
+  const QRect cell = view->visualRect(current);
+  ShowMenu(current.row(), view->viewport()->mapToGlobal(cell.bottomLeft()));
+}
+
+bool RowActions::eventFilter(QObject* watched, QEvent* event) {
+  QTableView* view = list_.gridView();
+  // A window system that turns the menu key into a context-menu event also
+  // delivers the key; the menu that is open already takes it.
+  const bool menuOpen = openMenu() != nullptr;
+  if (event->type() == QEvent::KeyPress && watched == view) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+    if (key->key() == Qt::Key_Menu || shiftF10) {
+      if (!menuOpen) ShowMenuForCurrentRow();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::ContextMenu) {
+    const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+    if (menuEvent->reason() == QContextMenuEvent::Mouse) {
+      // One that comes up from the heading is not about a row.
+      if (watched != view->viewport()) return false;
+      const QModelIndex at = view->indexAt(menuEvent->pos());
+      if (!menuOpen && at.isValid()) {
+        view->setCurrentIndex(at);
+        ShowMenu(at.row(), menuEvent->globalPos());
+      }
+    } else if (!menuOpen) {
+      ShowMenuForCurrentRow();
+    }
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+RowActions::Services RowServicesOf(MainWindow& main) {
+  RowActions::Services services;
+  services.runActive = [&main] { return main.state().runActive; };
+  services.language = [&main] { return main.state().language; };
+  services.analyse = [&main](const std::string& path) {
+    // As Start with the selection window active: the directory becomes the
+    // selection window's, and the analysis goes into a new list window.
+    try {
+      main.selectWindow()->setStartDirectory(path);
+    } catch (const Failure& f) {
+      // Removed or renamed since the analysis.
+      main.reporter().ReportError("Grid1_DblClick", f.number(), 0, f.text());
+      return;
+    }
+    main.mdiArea()->setActiveSubWindow(main.selectSubWindow());
+    main.StartCommand();
+  };
+  return services;
+}
+
+QUrl FileUrlOf(const std::string& path) {
+  // The bytes themselves are percent-encoded; QUrl::toPercentEncoding would
+  // first decode them as UTF-8 and lose a name that is not.
+  return QUrl::fromEncoded("file://" + PathBytes(path).toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+}  // namespace dw

@@ -1,0 +1,83 @@
+// What a list window's grid does beyond showing rows: a double click on a
+// subdirectory's row analyses it into a new list window (drill-down); a
+// context menu on a row (right button, menu key, Shift+F10) offers "Analyse",
+// "Open in file manager" and "Copy path", all disabled while a run is
+// active; a click on a column heading selects that column's sort option, and
+// a click on the heading of the selected one toggles the order.
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <string>
+
+#include "engine/language.h"
+
+namespace dw {
+
+class ListWindow;
+class MainWindow;
+
+class RowActions : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Services {
+    std::function<bool()> runActive;
+    std::function<Language()> language;
+    // Analyses the directory into a new list window.
+    std::function<void(const std::string& path)> analyse;
+    // The desktop's default handler for a URL; unset: QDesktopServices.
+    std::function<bool(const QUrl&)> openUrl;
+  };
+
+  // Attaches to list's grid; the object belongs to list.
+  RowActions(ListWindow& list, Services services);
+  static RowActions* Of(const ListWindow& list);
+
+  // Test seam: where "Open in file manager" sends the folder.
+  void setOpenUrl(std::function<bool(const QUrl&)> openUrl) {
+    services_.openUrl = std::move(openUrl);
+  }
+
+  // The directory a row of the grid view stands for (view row r is grid
+  // row r + 1); "" for the trailing empty row and outside the rows.
+  std::string PathOfRow(int viewRow) const;
+  // Opens the context menu for a view row at a global position (it does not
+  // block); nullptr when the row stands for no directory.
+  QMenu* ShowMenu(int viewRow, const QPoint& globalPos);
+  // The menu while it is open, else nullptr.
+  QMenu* openMenu() const;
+
+  // The three commands of the menu.
+  void Analyse(const std::string& path);
+  bool OpenInFileManager(const std::string& path);
+  void CopyPath(const std::string& path);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnDoubleClick(int viewRow);
+  void OnHeadingClicked(int column);
+  // The menu for the current row, placed at that row (keyboard).
+  void ShowMenuForCurrentRow();
+  bool IsStartRow(const std::string& path) const;
+
+  ListWindow& list_;
+  Services services_;
+  QPointer<QMenu> menu_;
+};
+
+// The services of a list window in the desktop program: the run flag and the
+// language of the main window, and drill-down as the Start command does it
+// with the selection window active.
+RowActions::Services RowServicesOf(MainWindow& main);
+
+// A file URL for a path of any bytes (QUrl::fromLocalFile would take text).
+QUrl FileUrlOf(const std::string& path);
+
+}  // namespace dw

@@ -1,0 +1,363 @@
+// The modes without a window: the report block equals what Save writes, the
+// exit codes, Ctrl+C, the progress line and the CSV read back.
+#include "shell/headless_report.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "tests/support/fixture_tree.h"
+#include "tests/support/main_window_harness.h"
+
+namespace dw::testing {
+namespace {
+
+// A FILE* whose text the test reads back.
+class Captured {
+ public:
+  Captured() : file_(std::tmpfile()) {}
+  ~Captured() { std::fclose(file_); }
+  Captured(const Captured&) = delete;
+  Captured& operator=(const Captured&) = delete;
+  std::FILE* get() const { return file_; }
+  std::string text() const {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string all;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) all.append(buffer, n);
+    return all;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Awkward names, each of its own size, so that the order by share is fixed.
+void MakeTree(const FixtureTree& tree) {
+  tree.File("own file", 20000);
+  tree.File("with space/f", 3000000);
+  tree.File("\xc3\xa4rger/f", 2000000);                 // a-umlaut
+  tree.File("\xed\x95\x9c\xea\xb5\xad/f", 1234567890);  // Korean
+  tree.File("bad\xff/f", 500000);                       // not UTF-8
+  tree.File("comma, \"quoted\"/f", 40000);
+  tree.File("new\nline/f", 7000);
+  tree.File("with space/deeper/g", 1000);
+}
+
+HeadlessOutput OutputTo(const Captured& out, const Captured& err) {
+  HeadlessOutput io;
+  io.out = out.get();
+  io.err = err.get();
+  io.numbers = EnglishNumbers();
+  io.now = [] { return std::string("20/12/2026 10:00:00"); };
+  return io;
+}
+
+// The date of a block's second line replaced, so that two saves compare.
+std::string WithDate(std::string block, const std::string& date) {
+  const std::size_t start = block.find("\r\n") + 2;
+  for (const std::string prefix : {"aufgerufen am: ", "executed at "}) {
+    if (block.compare(start, prefix.size(), prefix) != 0) continue;
+    const std::size_t value = start + prefix.size();
+    block.replace(value, block.find("\r\n", value) - value, date);
+  }
+  return block;
+}
+
+TEST(HeadlessReport, WritesTheBytesThatSaveWritesForTheSameTree) {
+  for (const char* code : {"E", "D"}) {
+    const FixtureTree tree;
+    MakeTree(tree);
+    MainWindowHarness h(std::string("[Setup]\nSprache=") + code + "\n");
+    ASSERT_TRUE(h.Start());
+    h.Choose(tree.root());
+    h.Activate(h.window->listWindow(2));
+    h.Click("StartButton");
+    const std::string saved = (h.dir / "saved.txt").string();
+    h.prompt.files = {saved};
+    h.Click("SpeichernButton");
+
+    const Captured out, err;
+    HeadlessOutput io = OutputTo(out, err);
+    const std::string written = (h.dir / "written.txt").string();
+    EXPECT_EQ(WriteReports(written, LanguageFromCode(code), {tree.root()}, io), exit_code::kOk);
+    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(out.text(), "");
+    const std::string block = ReadBytes(written);
+    EXPECT_EQ(WithDate(ReadBytes(saved), "20/12/2026 10:00:00"), block) << code;
+    EXPECT_NE(block.find(code == std::string("D") ? "Gesamt: " : "Total: "), std::string::npos);
+  }
+}
+
+TEST(HeadlessReport, AppendsBlocksAndReportsEachFailureOnItsOwnLine) {
+  const FixtureTree tree;
+  MakeTree(tree);
+  const TempDir scratch;
+  const std::string missing = tree.Path("gone");
+  const std::string report = (scratch / "report.txt").string();
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> dirs;
+    int exitCode;
+    int blocks;       // blocks the file holds afterwards, after its earlier text
+    std::string err;  // standard error exactly
+  } cases[] = {
+      {"two blocks", report, {tree.root(), tree.Path("with space")}, exit_code::kOk, 2, ""},
+      {"a missing directory between two",
+       report,
+       {tree.root(), missing, tree.root()},
+       exit_code::kFailed,
+       2,
+       "dirweigh: " + missing + ": Path not found\n"},
+      {"a file that is not a directory",
+       report,
+       {tree.Path("own file")},
+       exit_code::kFailed,
+       0,
+       "dirweigh: " + tree.Path("own file") + ": Path not found\n"},
+      {"a report in a missing folder",
+       (scratch / "nowhere" / "r.txt").string(),
+       {tree.root()},
+       exit_code::kFailed,
+       0,
+       "dirweigh: " + (scratch / "nowhere" / "r.txt").string() + ": Path not found\n"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(report, "earlier text\r\n");
+    const Captured out, err;
+    HeadlessOutput io = OutputTo(out, err);
+    EXPECT_EQ(WriteReports(c.file, Language::English, c.dirs, io), c.exitCode) << c.name;
+    EXPECT_EQ(err.text(), c.err) << c.name;
+    const std::string text = ReadBytes(report);
+    EXPECT_EQ(text.rfind("earlier text\r\n", 0), 0u) << c.name;
+    int blocks = 0;
+    for (std::size_t at = text.find("COMPUTE USED DISKSPACE"); at != std::string::npos;
+         at = text.find("COMPUTE USED DISKSPACE", at + 1)) {
+      ++blocks;
+    }
+    EXPECT_EQ(blocks, c.blocks) << c.name;
+  }
+}
+
+TEST(HeadlessReport, AFullDiskIsReportedForEachBlockThatDoesNotFit) {
+  const FixtureTree tree;
+  MakeTree(tree);
+  const TempDir scratch;
+  const std::string report = (scratch / "r.txt").string();
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  ASSERT_EQ(WriteReports(report, Language::English, {tree.root()}, io), exit_code::kOk);
+  const std::string block = ReadBytes(report);
+  int code = 0;
+  {
+    // Room for the block written and one more, not for a third.
+    const FileSizeLimit limit(2 * block.size());
+    code = WriteReports(report, Language::English, {tree.root(), tree.root()}, io);
+  }
+  EXPECT_EQ(code, exit_code::kFailed);
+  EXPECT_EQ(err.text(), "dirweigh: " + report + ": Disk full\n");
+  EXPECT_EQ(ReadBytes(report), block + block);
+}
+
+TEST(HeadlessReport, TheLanguageIsTheGivenOneElseTheStoredOneElseEnglish) {
+  const FixtureTree tree;
+  tree.File("a/f", 10);
+  struct Case {
+    const char* settings;
+    std::vector<std::string> langOption;
+    const char* firstLine;
+  } cases[] = {
+      {"", {}, "COMPUTE USED DISKSPACE,Version 2.0a\r\n"},
+      {"[Setup]\nSprache=D\n", {}, "Speicheranzeige, Version 2.0a\r\n"},
+      {"[Setup]\nSprache=D\n", {"--lang", "E"}, "COMPUTE USED DISKSPACE,Version 2.0a\r\n"},
+      {"[Setup]\nSprache=E\n", {"--lang=D"}, "Speicheranzeige, Version 2.0a\r\n"},
+  };
+  for (const Case& c : cases) {
+    const TempDir scratch;
+    const ProfileFile settings(scratch / "Dirweigh.ini");
+    if (*c.settings != '\0') WriteBytes(settings.path(), c.settings);
+    const std::string report = (scratch / "r.txt").string();
+    std::vector<std::string> args{"dirweigh", "--report", report, tree.root()};
+    args.insert(args.end(), c.langOption.begin(), c.langOption.end());
+    const Captured out, err;
+    HeadlessOutput io = OutputTo(out, err);
+    EXPECT_EQ(RunWithoutWindow(ParseCommandLine(args), settings, io), exit_code::kOk);
+    EXPECT_EQ(ReadBytes(report).rfind(c.firstLine, 0), 0u) << c.settings;
+    // A report run leaves the desktop program's settings as they were.
+    EXPECT_EQ(ReadBytes(settings.path()), c.settings);
+  }
+}
+
+TEST(HeadlessReport, CtrlCEndsTheScanAndNothingMoreIsWritten) {
+  const FixtureTree tree;
+  MakeTree(tree);
+  const TempDir scratch;
+  const std::string report = (scratch / "r.txt").string();
+  WriteBytes(report, "earlier text\r\n");
+  for (const bool csv : {false, true}) {
+    const Captured out, err;
+    HeadlessOutput io = OutputTo(out, err);
+    io.yieldHook = [] { std::raise(SIGINT); };
+    const int code = csv ? WriteCsv(tree.root(), io)
+                         : WriteReports(report, Language::English, {tree.root(), tree.root()}, io);
+    EXPECT_EQ(code, exit_code::kInterrupted) << csv;
+    EXPECT_EQ(ReadBytes(report), "earlier text\r\n");
+    EXPECT_EQ(out.text(), "");
+    // The handler is gone again: Ctrl+C outside a scan ends the program.
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+  }
+}
+
+TEST(HeadlessReport, ARunStartedWithCtrlCIgnoredKeepsIgnoringIt) {
+  // As a background job of a script or under nohup: a Ctrl+C meant for the
+  // foreground job must not end the report.
+  const FixtureTree tree;
+  MakeTree(tree);
+  const TempDir scratch;
+  const std::string report = (scratch / "r.txt").string();
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  io.yieldHook = [] { std::raise(SIGINT); };
+  std::signal(SIGINT, SIG_IGN);
+  const int code = WriteReports(report, Language::English, {tree.root()}, io);
+  struct sigaction now {};
+  ::sigaction(SIGINT, nullptr, &now);
+  std::signal(SIGINT, SIG_DFL);
+  EXPECT_EQ(code, exit_code::kOk);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  EXPECT_NE(ReadBytes(report).find("Total: "), std::string::npos);
+}
+
+TEST(HeadlessReport, ShowsProgressOnATerminalInOneLineThatFits) {
+  const FixtureTree tree;
+  tree.File("short/f", 10);
+  tree.File("a rather long folder name that cannot fit/f", 10);
+  // Standard output and error on one terminal.
+  const Captured terminal;
+  HeadlessOutput io = OutputTo(terminal, terminal);
+  io.progress = true;
+  io.columns = 30;
+  ASSERT_EQ(WriteCsv(tree.root(), io), exit_code::kOk);
+  const std::string all = terminal.text();
+  // Each update rewrites the line; the last one clears it before the CSV.
+  const std::size_t csv = all.find("path,files,bytes");
+  ASSERT_NE(csv, std::string::npos);
+  ASSERT_GE(csv, 4u);
+  EXPECT_EQ(all.substr(csv - 4, 4), "\r\x1b[K");
+  const std::string shown = all.substr(0, csv);
+  std::vector<std::string> lines;
+  for (std::size_t at = shown.find('\r'); at + 4 < shown.size(); at = shown.find('\r', at + 1)) {
+    lines.push_back(shown.substr(at + 1, shown.find("\x1b[K", at) - at - 1));
+  }
+  ASSERT_EQ(lines.size(), 2u) << shown;
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 29u) << line;
+  // Listing order decides which comes first; each shows its share so far
+  // and the end of its path.
+  const bool shortFirst = lines[0].find("short") != std::string::npos;
+  const std::string& shortLine = lines[shortFirst ? 0 : 1];
+  const std::string& longLine = lines[shortFirst ? 1 : 0];
+  EXPECT_EQ(shortLine.substr(0, 6), shortFirst ? "  50% " : " 100% ");
+  EXPECT_EQ(shortLine.substr(shortLine.size() - 6), "/short");
+  EXPECT_EQ(longLine.substr(0, 9), shortFirst ? " 100% ..." : "  50% ...");
+  EXPECT_EQ(longLine.substr(longLine.size() - 10), "cannot fit");
+
+  // Not a terminal: nothing at all.
+  const Captured quiet;
+  io.err = quiet.get();
+  io.progress = false;
+  ASSERT_EQ(WriteCsv(tree.root(), io), exit_code::kOk);
+  EXPECT_EQ(quiet.text(), "");
+}
+
+// RFC 4180 records: fields split at commas, records at CR LF, quoted fields
+// with doubled quotes and line breaks inside.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    std::string& field = records.back().back();
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      records.back().emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      records.emplace_back(1);
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  if (records.back().size() == 1 && records.back()[0].empty()) records.pop_back();
+  return records;
+}
+
+TEST(HeadlessCsv, ReadsBackAsTheRowsOfTheListWithExactBytes) {
+  const FixtureTree tree;
+  MakeTree(tree);
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  ASSERT_EQ(WriteCsv(tree.root(), io), exit_code::kOk);
+  EXPECT_EQ(err.text(), "");
+
+  // The list window's rows for the same tree, in their shown order.
+  MainWindowHarness h;
+  ASSERT_TRUE(h.Start());
+  h.Choose(tree.root());
+  h.Activate(h.window->listWindow(2));
+  h.Click("StartButton");
+  const GridStore& grid = h.window->listWindow(2)->grid();
+  const std::string& r = tree.root();
+  const std::map<std::string, std::string> bytes = {
+      {r, "20000"},
+      {r + "/with space", "3001000"},
+      {r + "/\xc3\xa4rger", "2000000"},
+      {r + "/\xed\x95\x9c\xea\xb5\xad", "1234567890"},
+      {r + "/bad\xff", "500000"},
+      {r + "/comma, \"quoted\"", "40000"},
+      {r + "/new\nline", "7000"},
+  };
+  std::vector<std::vector<std::string>> expected = {
+      {"path", "files", "bytes", "megabytes", "percent"}};
+  for (int row = 1; row < grid.rowCount() - 1; ++row) {
+    const std::string& path = grid.text(row, 0);
+    expected.push_back({QString::fromUtf8(path.c_str()).toStdString(), grid.text(row, 1),
+                        bytes.at(path), grid.text(row, 2), grid.text(row, 3)});
+  }
+  ASSERT_EQ(expected.size(), bytes.size() + 1);
+  EXPECT_EQ(ParseCsv(out.text()), expected) << out.text();
+  // Largest share first; the name that is not UTF-8 as the list shows it.
+  EXPECT_EQ(expected[1][3], "1,234.57");
+  EXPECT_NE(out.text().find(r + "/bad\xef\xbf\xbd,1,500000,0.50,"), std::string::npos);
+  EXPECT_NE(out.text().find("\"" + r + "/new\nline\","), std::string::npos);
+  EXPECT_EQ(out.text().substr(out.text().size() - 2), "\r\n");
+}
+
+TEST(HeadlessCsv, QuotesOnlyTheFieldsThatNeedIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain", "plain"},
+      {"1,234.57", "\"1,234.57\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+      {"", ""},
+  };
+  for (const auto& [text, field] : cases) EXPECT_EQ(CsvField(text), field) << text;
+}
+
+}  // namespace
+}  // namespace dw::testing
