@@ -9,6 +9,7 @@
 #include "dialogs/language_dialog.h"
 #include "dialogs/select_window.h"
 #include "shell/accessibility.h"
+#include "shell/application.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 
@@ -34,6 +35,9 @@ MainWindow::LoadResult MainWindow::Load() {
       return;
     }
     state_.language = *language;
+    // Qt's dialogs (the save dialog, the buttons of message boxes) speak
+    // the program's language, not the locale's.
+    InstallQtTranslations(state_.language);
     state_.defaultChart = ReadDefaultChart(settings_);
 
     SetCommandVisible("StartButton", true);
