@@ -62,6 +62,10 @@ MainWindow::MainWindow(ProfileFile& settings, Prompt& prompt, NumberFormat numbe
   mdi_ = new QMdiArea(central_);
   mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   mdi_->setBackground(palette().dark());
+  // The child windows have fixed sizes; one that lies partly outside the
+  // area (after Tile, or in a small frame) stays reachable by scrolling.
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   central->onResize = [this] { LayoutClientArea(); };
   LayoutClientArea();
   resize(central_->size().width(), central_->size().height() + menuBar()->sizeHint().height());
