@@ -54,8 +54,19 @@ Panel3D::Panel3D(QWidget* parent) : QFrame(parent) {
 void Panel3D::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  setAccessibleName(text);
+  Announce();
   update();
+}
+
+void Panel3D::setUntitledName(const QString& name) {
+  untitledName_ = name;
+  Announce();
+}
+
+void Panel3D::Announce() {
+  QString shown = text_;
+  if (progress_) shown = showPercent_ ? QString::number(percent_) + QLatin1Char('%') : QString();
+  setAccessibleName(shown.isEmpty() ? untitledName_ : shown);
 }
 
 void Panel3D::setAlignment(Qt::Alignment alignment) {
@@ -75,16 +86,23 @@ void Panel3D::setFloodColor(const QColor& color) {
 
 void Panel3D::setProgressMode(bool on) {
   progress_ = on;
+  Announce();
   update();
 }
 
 void Panel3D::setFloodPercent(int percent) {
-  percent_ = std::clamp(percent, 0, 100);
-  if (progress_) update();
+  const int clamped = std::clamp(percent, 0, 100);
+  if (clamped == percent_) return;
+  percent_ = clamped;
+  if (progress_) {
+    Announce();
+    update();
+  }
 }
 
 void Panel3D::setShowPercent(bool on) {
   showPercent_ = on;
+  Announce();
   update();
 }
 
@@ -134,8 +152,13 @@ Frame3D::Frame3D(QWidget* parent) : QFrame(parent) {
 void Frame3D::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  setAccessibleName(text);
+  setAccessibleName(text.isEmpty() ? untitledName_ : text);
   update();
+}
+
+void Frame3D::setUntitledName(const QString& name) {
+  untitledName_ = name;
+  if (text_.isEmpty()) setAccessibleName(name);
 }
 
 int Frame3D::captionRoom() const {

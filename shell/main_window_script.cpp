@@ -6,6 +6,7 @@
 #include "dialogs/captions.h"
 #include "dialogs/script_window.h"
 #include "dialogs/select_window.h"
+#include "shell/accessibility.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 
@@ -67,6 +68,7 @@ void MainWindow::ScriptCommand() {
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->Load(this, state_.currentPath, select_ != nullptr ? select_->startDirectory() : "");
   window->setHelpTexts(SetCaptionsScript(window->controls(), state_.language, *reporter_));
+  SyncAccessibleNames(ScriptWindowLayout(), window->controls(), state_.language);
   connect(window, &ScriptWindow::closed, this, [this] {
     controls_.get<QAbstractButton>("ScriptButton")->setDown(false);
     activateWindow();

@@ -96,7 +96,7 @@ void MainWindow::LoadSelectWindow() {
   mdi_->addSubWindow(selectSub_);
   selectSub_->show();
   selectSub_->FitFrame();
-  SyncAccessibleNames(SelectWindowLayout(), select_->controls());
+  SyncAccessibleNames(SelectWindowLayout(), select_->controls(), state_.language);
   connect(select_, &SelectWindow::dirListHovered, this, [this] {
     if (texts_) ShowHelp(texts_->selectHelp);
   });
@@ -105,7 +105,7 @@ void MainWindow::LoadSelectWindow() {
 void MainWindow::ApplyCaptions() {
   texts_ = std::make_unique<MainTexts>(SetCaptionsParent(controls_, state_.language, *reporter_));
   setWindowTitle(QString::fromStdString(texts_->windowCaption));
-  SyncAccessibleNames(MainWindowLayout(), controls_);
+  SyncAccessibleNames(MainWindowLayout(), controls_, state_.language);
 }
 
 void MainWindow::PlaceSelectWindow() {
