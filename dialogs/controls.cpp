@@ -7,6 +7,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOption>
 #include <QStyleOptionFrame>
 #include <QToolButton>
 #include <algorithm>
@@ -226,8 +227,13 @@ bool CaptionFits(const QWidget* w) {
   if (const auto* option = qobject_cast<const QRadioButton*>(w)) {
     const QSize need = option->sizeHint();
     const QSize text = TextSize(fm, option->text());
-    // The indicator may be taller than the place; the caption must not be.
-    return need.width() <= w->width() && text.height() <= w->height() + 2;
+    QStyleOptionButton o;
+    o.initFrom(option);
+    o.text = option->text();
+    const QRect indicator =
+        option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &o, option);
+    return need.width() <= w->width() && text.height() <= w->height() + 2 &&
+           option->rect().contains(indicator);
   }
   if (const auto* tool = qobject_cast<const QToolButton*>(w)) {
     if (tool->text().isEmpty()) return true;
@@ -265,10 +271,16 @@ class CompactOptionStyle : public QProxyStyle {
   CompactOptionStyle() : QProxyStyle(QApplication::style()->name()) {}
   int pixelMetric(PixelMetric metric, const QStyleOption* option,
                   const QWidget* widget) const override {
-    if (metric == PM_RadioButtonLabelSpacing) {
-      return std::max(2, QProxyStyle::pixelMetric(metric, option, widget) / 2);
+    const int base = QProxyStyle::pixelMetric(metric, option, widget);
+    if (metric == PM_RadioButtonLabelSpacing) return std::max(2, base / 2);
+    // Some design places are lower than today's indicators, whose lower
+    // edge they would cut (by 2 device pixels at a scale of 2): the round
+    // indicator shrinks to the place instead, which keeps its row.
+    if ((metric == PM_ExclusiveIndicatorHeight || metric == PM_ExclusiveIndicatorWidth) &&
+        widget != nullptr && widget->height() > 0) {
+      return std::min(base, widget->height());
     }
-    return QProxyStyle::pixelMetric(metric, option, widget);
+    return base;
   }
 };
 }  // namespace
