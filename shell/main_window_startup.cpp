@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "dialogs/captions.h"
 #include "dialogs/controls.h"
@@ -110,7 +111,11 @@ void MainWindow::ApplyCaptions() {
 
 void MainWindow::PlaceSelectWindow() {
   if (selectSub_ == nullptr) return;
-  const int left = width() - selectSub_->width() - Twips(200);
+  // A vertical scroll bar takes its width from the area's right edge; docked
+  // under it, the window would bring up a horizontal one as well.
+  const QScrollBar* bar = mdi_->verticalScrollBar();
+  const int right = width() - (bar->isVisible() ? bar->width() : 0);
+  const int left = right - selectSub_->width() - Twips(200);
   selectSub_->move(std::max(0, left), 0);
 }
 

@@ -43,6 +43,16 @@ TEST(ScrollBars, AppearWhileAChildWindowLiesOutsideTheArea) {
   QApplication::processEvents();
   EXPECT_TRUE(area->viewport()->rect().contains(lowest->geometry())) << lowest->geometry().y();
 
+  // Docked again by a resize, the selection window keeps clear of the bar
+  // rather than bringing up a horizontal one.
+  h.window->resize(h.window->width() + 40, h.window->height());
+  QApplication::processEvents();
+  ASSERT_TRUE(vertical->isVisible());
+  const QRect select = h.window->selectSubWindow()->geometry();
+  EXPECT_EQ(select.top(), 0);
+  EXPECT_LE(select.right(), area->viewport()->width() - 1);
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+
   // Back in the area, the bars go again.
   vertical->setValue(0);
   for (QMdiSubWindow* sub : children) sub->move(0, 0);
