@@ -7,6 +7,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOption>
 #include <QStyleOptionFrame>
 #include <QToolButton>
 #include <algorithm>
@@ -49,8 +50,19 @@ Panel3D::Panel3D(QWidget* parent) : QFrame(parent) {
 void Panel3D::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  setAccessibleName(text);
+  Announce();
   update();
+}
+
+void Panel3D::setUntitledName(const QString& name) {
+  untitledName_ = name;
+  Announce();
+}
+
+void Panel3D::Announce() {
+  QString shown = text_;
+  if (progress_) shown = QString::number(percent_) + QLatin1Char('%');
+  setAccessibleName(shown.isEmpty() ? untitledName_ : shown);
 }
 
 void Panel3D::setAlignment(Qt::Alignment alignment) {
@@ -70,12 +82,18 @@ void Panel3D::setFloodColor(const QColor& color) {
 
 void Panel3D::setProgressMode(bool on) {
   progress_ = on;
+  Announce();
   update();
 }
 
 void Panel3D::setFloodPercent(int percent) {
-  percent_ = std::clamp(percent, 0, 100);
-  if (progress_) update();
+  const int clamped = std::clamp(percent, 0, 100);
+  if (clamped == percent_) return;
+  percent_ = clamped;
+  if (progress_) {
+    Announce();
+    update();
+  }
 }
 
 QRect Panel3D::textRect() const {
@@ -122,8 +140,13 @@ Frame3D::Frame3D(QWidget* parent) : QFrame(parent) {
 void Frame3D::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  setAccessibleName(text);
+  setAccessibleName(text.isEmpty() ? untitledName_ : text);
   update();
+}
+
+void Frame3D::setUntitledName(const QString& name) {
+  untitledName_ = name;
+  if (text_.isEmpty()) setAccessibleName(name);
 }
 
 int Frame3D::captionRoom() const {
@@ -186,8 +209,13 @@ bool CaptionFits(const QWidget* w) {
   if (const auto* option = qobject_cast<const QRadioButton*>(w)) {
     const QSize need = option->sizeHint();
     const QSize text = TextSize(fm, option->text());
-    // The indicator may be taller than the place; the caption must not be.
-    return need.width() <= w->width() && text.height() <= w->height() + 2;
+    QStyleOptionButton o;
+    o.initFrom(option);
+    o.text = option->text();
+    const QRect indicator =
+        option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &o, option);
+    return need.width() <= w->width() && text.height() <= w->height() + 2 &&
+           option->rect().contains(indicator);
   }
   if (const auto* tool = qobject_cast<const QToolButton*>(w)) {
     if (tool->text().isEmpty()) return true;
@@ -225,10 +253,16 @@ class CompactOptionStyle : public QProxyStyle {
   CompactOptionStyle() : QProxyStyle(QApplication::style()->name()) {}
   int pixelMetric(PixelMetric metric, const QStyleOption* option,
                   const QWidget* widget) const override {
-    if (metric == PM_RadioButtonLabelSpacing) {
-      return std::max(2, QProxyStyle::pixelMetric(metric, option, widget) / 2);
+    const int base = QProxyStyle::pixelMetric(metric, option, widget);
+    if (metric == PM_RadioButtonLabelSpacing) return std::max(2, base / 2);
+    // Some design places are lower than today's indicators, whose lower
+    // edge they would cut (by 2 device pixels at a scale of 2): the round
+    // indicator shrinks to the place instead, which keeps its row.
+    if ((metric == PM_ExclusiveIndicatorHeight || metric == PM_ExclusiveIndicatorWidth) &&
+        widget != nullptr && widget->height() > 0) {
+      return std::min(base, widget->height());
     }
-    return QProxyStyle::pixelMetric(metric, option, widget);
+    return base;
   }
 };
 }  // namespace

@@ -36,6 +36,8 @@ class Panel3D : public QFrame {
 
   QString text() const { return text_; }
   void setText(const QString& text);
+  // What a screen reader announces while the panel shows no text.
+  void setUntitledName(const QString& name);
   void setAlignment(Qt::Alignment alignment);
   Qt::Alignment alignment() const { return alignment_; }
   void setBevel(Bevel bevel);
@@ -57,7 +59,12 @@ class Panel3D : public QFrame {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The accessible name follows what the panel shows: its caption, or the
+  // percentage in progress mode.
+  void Announce();
+
   QString text_;
+  QString untitledName_;
   Qt::Alignment alignment_ = Qt::AlignCenter;
   QColor floodColor_ = QColor(0, 0, 255);
   bool progress_ = false;
@@ -74,6 +81,8 @@ class Frame3D : public QFrame {
 
   QString text() const { return text_; }
   void setText(const QString& text);
+  // What a screen reader announces while the frame has no caption.
+  void setUntitledName(const QString& name);
   // The space the caption may take before it is elided.
   int captionRoom() const;
 
@@ -82,6 +91,7 @@ class Frame3D : public QFrame {
 
  private:
   QString text_;
+  QString untitledName_;
 };
 
 // A rectangle shape filled with one colour (the chart legend's swatches).

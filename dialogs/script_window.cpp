@@ -71,6 +71,8 @@ void ScriptWindow::Load(const QWidget* over, const std::string& currentPath,
   });
   loading_ = false;
   removeArmed_ = false;
+  // A stored script of nine or ten entries leaves Add in sight, only greyed.
+  addUsable_ = RoomToAdd() && !aktDir_.empty();
   UpdateButtons();
 }
 
@@ -112,6 +114,7 @@ void ScriptWindow::OnDirChosen() {
   if (loading_) return;
   aktDir_ = controls_.get<DirList>("Dir1")->path();
   controls_.get<Panel3D>("AktDir")->setText(DisplayText(aktDir_));
+  if (RoomToAdd()) addUsable_ = true;
   UpdateButtons();
 }
 
@@ -122,9 +125,12 @@ void ScriptWindow::OnEntrySelected() {
 }
 
 void ScriptWindow::Add() {
-  if (running_ || aktDir_.empty()) return;
-  entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), aktDir_), aktDir_);
-  ShowEntries();
+  if (running_) return;
+  if (!aktDir_.empty()) {
+    entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), aktDir_), aktDir_);
+    ShowEntries();
+  }
+  ApplyAddRule();
   UpdateButtons();
 }
 
@@ -135,6 +141,7 @@ void ScriptWindow::Remove() {
   entries_.erase(entries_.begin() + list->row(selected.front()));
   ShowEntries();
   removeArmed_ = false;
+  ApplyAddRule();
   UpdateButtons();
 }
 
@@ -155,14 +162,20 @@ void ScriptWindow::Save() {
   });
 }
 
-// Add is shown while the script has room for one more entry and usable once
-// a directory is chosen; nothing that edits or starts a script works during
-// the run.
+bool ScriptWindow::RoomToAdd() const {
+  return static_cast<int>(entries_.size()) <= kMaxAddEntries;
+}
+
+void ScriptWindow::ApplyAddRule() {
+  addShown_ = RoomToAdd();
+  addUsable_ = RoomToAdd();
+}
+
+// Nothing that edits or starts a script works during the run.
 void ScriptWindow::UpdateButtons() {
-  const bool room = static_cast<int>(entries_.size()) <= kMaxAddEntries;
   QWidget* add = controls_.find("AddButton");
-  add->setVisible(room);
-  add->setEnabled(room && !running_ && !aktDir_.empty());
+  add->setVisible(addShown_);
+  add->setEnabled(addUsable_ && !running_);
   controls_.find("RemoveButton")->setEnabled(!running_ && removeArmed_);
   controls_.find("SaveButton")->setEnabled(!running_);
   controls_.find("RunButton")->setEnabled(!running_);

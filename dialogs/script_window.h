@@ -111,6 +111,11 @@ class ScriptWindow : public QWidget {
   void ShowEntries();
   void OnDirChosen();
   void OnEntrySelected();
+  // True while the script has room for one more entry through this window.
+  bool RoomToAdd() const;
+  // What Add and Remove leave: Add shown and usable while there is room,
+  // else hidden and disabled.
+  void ApplyAddRule();
   void UpdateButtons();
   void ShowHelp(const std::string& text);
 
@@ -122,6 +127,11 @@ class ScriptWindow : public QWidget {
   std::vector<std::string> entries_;
   std::string aktDir_;
   bool loading_ = false;
+  // Add's state by the rule that set it last: loading only enables or
+  // disables it; an Add or Remove also shows or hides it; choosing a
+  // directory enables it while there is room.
+  bool addShown_ = true;
+  bool addUsable_ = false;
   bool removeArmed_ = false;  // an entry was selected since the last Remove
   bool running_ = false;
   bool closeAfterRun_ = false;

@@ -1,13 +1,17 @@
-// Accessible names: every control of a window is announced by its caption.
+// Accessible names: a control that shows a text is announced by that text,
+// whenever it changes; a control that shows none is announced by a name a
+// person understands, in the program's language.
 #pragma once
 
 #include "dialogs/layout.h"
+#include "engine/language.h"
 
 namespace dw {
 
-// Sets each control's accessible name to its current caption (without the
-// mnemonic "&"); a control without a caption that has no name yet gets its
-// table name.
-void SyncAccessibleNames(const WindowLayout& design, const Controls& controls);
+// Buttons, options and labels are left to Qt, which takes the name from
+// their text as it is now; panels and frames follow their caption
+// themselves. Here each control that shows no text (drawing surfaces,
+// lists, the grid, a frame or panel without a caption) gets its name.
+void SyncAccessibleNames(const WindowLayout& design, const Controls& controls, Language language);
 
 }  // namespace dw

@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+#include "engine/language.h"
+
 namespace dw {
 
 // The title of a message box that brings no title of its own.
@@ -15,9 +17,11 @@ inline constexpr char kProgramName[] = "Dirweigh";
 void NameApplication();
 
 // Qt's own texts (the buttons of message boxes, the save dialog) in the
-// language of the user's locale, as the system's dialogs speak it; the
-// program's texts keep the language chosen in the settings. Nothing happens
-// when no translation for that language is installed.
-void InstallQtTranslations(const QLocale& locale = QLocale());
+// language of locale. It replaces the translation installed by an earlier
+// call; when none is installed for that language, Qt's texts are English.
+void InstallQtTranslations(const QLocale& locale);
+// The same for the program's language, so that Qt's dialogs speak it too:
+// German for German, English otherwise, whatever the user's locale says.
+void InstallQtTranslations(Language language);
 
 }  // namespace dw

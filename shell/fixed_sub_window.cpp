@@ -36,8 +36,14 @@ void FixedSubWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool FixedSubWindow::focusNextPrevChild(bool next) {
-  if (tabOut_ && TabLeaves(this, focusWidget(), next)) {
-    tabOut_(next);
+  // Stepped here, not by Qt: its Shift+Tab runs on through the frame's
+  // whole focus chain into the next child window.
+  if (tabOut_) {
+    if (QWidget* stop = NextTabStop(this, focusWidget(), next)) {
+      stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    } else {
+      tabOut_(next);
+    }
     return true;
   }
   return QMdiSubWindow::focusNextPrevChild(next);

@@ -38,7 +38,10 @@ void SetLegendEntry(const Controls& controls, int i, const LegendEntry& entry) {
   auto* text = controls.get<QLabel>("Legende", i);
   swatch->setFillColor(ColorFromBgr(entry.color));
   swatch->setVisible(entry.visible);
-  text->setProperty(kFullText, QString::fromStdString(entry.text));
+  const QString full = QString::fromStdString(entry.text);
+  text->setProperty(kFullText, full);
+  // Announced whole, as the tip shows it, though the label may be cut.
+  text->setAccessibleName(full);
   FitLegendText(*text);
   text->setVisible(entry.visible);
 }

@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   dw::NameApplication();
-  dw::InstallQtTranslations();
 
   dw::ProfileFile settings(dw::DefaultSettingsPath());
   dw::QtPrompt prompt;

@@ -62,6 +62,10 @@ MainWindow::MainWindow(ProfileFile& settings, Prompt& prompt, NumberFormat numbe
   mdi_ = new QMdiArea(central_);
   mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   mdi_->setBackground(palette().dark());
+  // The child windows have fixed sizes; one that lies partly outside the
+  // area (after Tile, or in a small frame) stays reachable by scrolling.
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   central->onResize = [this] { LayoutClientArea(); };
   LayoutClientArea();
   resize(central_->size().width(), central_->size().height() + menuBar()->sizeHint().height());
@@ -222,8 +226,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 bool MainWindow::focusNextPrevChild(bool next) {
   // Also where a disabled button hands its focus on while another window is
   // active: the focus that comes back when this window is active again.
-  if (FocusInButtonBar() && TabLeaves(controls_.find("ButtonBar"), focusWidget(), next)) {
-    TabIntoActiveChild(next);
+  // The buttons are stepped through here in both directions: Qt's own
+  // Shift+Tab walks the whole focus chain of the frame and ends in the last
+  // child window that takes the focus, which activates it.
+  if (FocusInButtonBar()) {
+    if (QWidget* stop = NextTabStop(controls_.find("ButtonBar"), focusWidget(), next)) {
+      stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    } else {
+      TabIntoActiveChild(next);
+    }
     return true;
   }
   return QMainWindow::focusNextPrevChild(next);
@@ -235,12 +246,18 @@ void MainWindow::TabIntoActiveChild(bool forward) {
   std::vector<QWidget*> stops;
   if (QMdiSubWindow* sub = mdi_->currentSubWindow()) stops = TabStops(sub);
   if (stops.empty()) stops = TabStops(controls_.find("ButtonBar"));
-  if (!stops.empty()) (forward ? stops.front() : stops.back())->setFocus(Qt::TabFocusReason);
+  if (!stops.empty()) {
+    (forward ? stops.front() : stops.back())
+        ->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  }
 }
 
 void MainWindow::TabIntoButtonBar(bool forward) {
   const std::vector<QWidget*> stops = TabStops(controls_.find("ButtonBar"));
-  if (!stops.empty()) (forward ? stops.front() : stops.back())->setFocus(Qt::TabFocusReason);
+  if (!stops.empty()) {
+    (forward ? stops.front() : stops.back())
+        ->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  }
 }
 
 void MainWindow::ShowHelp(const std::string& text) {

@@ -7,6 +7,7 @@
 #include "dialogs/captions.h"
 #include "dialogs/script_window.h"
 #include "dialogs/select_window.h"
+#include "shell/accessibility.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "shell/main_window_script_host.h"
@@ -114,6 +115,7 @@ void MainWindow::ScriptCommand() {
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->Load(this, state_.currentPath, select_ != nullptr ? select_->startDirectory() : "");
   window->setHelpTexts(SetCaptionsScript(window->controls(), state_.language, *reporter_));
+  SyncAccessibleNames(ScriptWindowLayout(), window->controls(), state_.language);
   connect(window, &ScriptWindow::closed, this, [this] {
     controls_.get<QAbstractButton>("ScriptButton")->setDown(false);
     activateWindow();

@@ -36,7 +36,7 @@ int MainWindow::IniNewChild() {
     state_.suppressChartOptionClick = false;
     statement = 6070;
     SetCaptionsChild(list->controls(), state_.language, *reporter_);
-    SyncAccessibleNames(ListWindowLayout(), list->controls());
+    SyncAccessibleNames(ListWindowLayout(), list->controls(), state_.language);
     list->setWindowTitle(QString());
 
     ListWindow* window = list.get();

@@ -3,12 +3,14 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollBar>
 
 #include "dialogs/captions.h"
 #include "dialogs/controls.h"
 #include "dialogs/language_dialog.h"
 #include "dialogs/select_window.h"
 #include "shell/accessibility.h"
+#include "shell/application.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 
@@ -34,6 +36,9 @@ MainWindow::LoadResult MainWindow::Load() {
       return;
     }
     state_.language = *language;
+    // Qt's dialogs (the save dialog, the buttons of message boxes) speak
+    // the program's language, not the locale's.
+    InstallQtTranslations(state_.language);
     state_.defaultChart = static_cast<ChartType>(ReadDefaultChart(settings_));
 
     SetCommandVisible("StartButton", true);
@@ -92,7 +97,7 @@ void MainWindow::LoadSelectWindow() {
   mdi_->addSubWindow(selectSub_);
   selectSub_->show();
   selectSub_->FitFrame();
-  SyncAccessibleNames(SelectWindowLayout(), select_->controls());
+  SyncAccessibleNames(SelectWindowLayout(), select_->controls(), state_.language);
   connect(select_, &SelectWindow::dirListHovered, this, [this] {
     if (texts_) ShowHelp(texts_->selectHelp);
   });
@@ -101,12 +106,16 @@ void MainWindow::LoadSelectWindow() {
 void MainWindow::ApplyCaptions() {
   texts_ = std::make_unique<MainTexts>(SetCaptionsParent(controls_, state_.language, *reporter_));
   setWindowTitle(QString::fromStdString(texts_->windowCaption));
-  SyncAccessibleNames(MainWindowLayout(), controls_);
+  SyncAccessibleNames(MainWindowLayout(), controls_, state_.language);
 }
 
 void MainWindow::PlaceSelectWindow() {
   if (selectSub_ == nullptr) return;
-  const int left = width() - selectSub_->width() - Twips(200);
+  // A vertical scroll bar takes its width from the area's right edge; docked
+  // under it, the window would bring up a horizontal one as well.
+  const QScrollBar* bar = mdi_->verticalScrollBar();
+  const int right = width() - (bar->isVisible() ? bar->width() : 0);
+  const int left = right - selectSub_->width() - Twips(200);
   selectSub_->move(std::max(0, left), 0);
 }
 

@@ -14,9 +14,10 @@ namespace dw {
 // the focus by Tab, are enabled and shown, and lie in no other child window.
 std::vector<QWidget*> TabStops(const QWidget* root);
 
-// True when Tab (forward) or Shift+Tab from focus would leave root: focus is
-// its last or first stop, or root has none. False when focus is root itself
-// or a stop with another one after it.
-bool TabLeaves(const QWidget* root, const QWidget* focus, bool forward);
+// The stop that Tab (forward) or Shift+Tab moves to from focus inside root,
+// one step along TabStops either way, so that Shift+Tab retraces Tab; from
+// root itself the first or last stop. nullptr when the step leaves root:
+// focus is its last or first stop, or root has none.
+QWidget* NextTabStop(const QWidget* root, const QWidget* focus, bool forward);
 
 }  // namespace dw

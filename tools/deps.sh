@@ -28,7 +28,21 @@ dirweigh_install() {
   fi
 }
 
+# How many jobs the build and the tests run at once: $JOBS, else every core.
+dirweigh_jobs() {
+  local jobs="${JOBS:-$(nproc)}"
+  case "$jobs" in
+    '' | *[!0-9]* | 0*)
+      echo "JOBS must be a whole number of at least 1 (it is '$jobs')" >&2
+      return 1
+      ;;
+  esac
+  printf '%s' "$jobs"
+}
+
 dirweigh_build() {
+  local jobs
+  jobs=$(dirweigh_jobs) || return 1
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
-    cmake --build build -j "$(nproc)"
+    cmake --build build -j "$jobs"
 }

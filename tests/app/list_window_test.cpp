@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dialogs/layout.h"
+#include "tests/support/accessible_name.h"
 #include "tests/support/main_window_harness.h"
 
 namespace dw::testing {
@@ -156,8 +157,8 @@ TEST(ListWindow, GermanWindowsGetGermanTexts) {
   h.window->setListWindowFactory(nullptr);
   EXPECT_EQ(list->controls().get<QAbstractButton>("fctlSortOrder", 0)->text(), "aufsteigend");
   EXPECT_EQ(list->controls().get<QAbstractButton>("OptionChart", 0)->text(), "Balken");
-  EXPECT_EQ(list->controls().find("fctlSortField", 1)->accessibleName(), "#Dateien");
-  EXPECT_EQ(list->controls().find("Frame1")->accessibleName(), "Sortierung nach");
+  EXPECT_EQ(AnnouncedName(list->controls().find("fctlSortField", 1)), "#Dateien");
+  EXPECT_EQ(AnnouncedName(list->controls().find("Frame1")), "Sortierung nach");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "dialogs/language_dialog.h"
 #include "dialogs/layout.h"
+#include "tests/support/accessible_name.h"
 #include "tests/support/main_window_harness.h"
 
 namespace dw::testing {
@@ -60,7 +61,7 @@ TEST(MainWindowStartup, CaptionsFollowTheStoredLanguage) {
     EXPECT_EQ(h.window->windowTitle().toStdString(), c.title);
     for (const auto& [name, text] : c.buttons) {
       EXPECT_EQ(h.Button(name.c_str())->text().toStdString(), text) << name;
-      EXPECT_EQ(h.Button(name.c_str())->accessibleName().toStdString(), text) << name;
+      EXPECT_EQ(AnnouncedName(h.Button(name.c_str())), text) << name;
     }
     const Controls& k = h.window->controls();
     const std::vector<std::string> menus = {k.action("mnuLeiste", 1)->text().toStdString(),
