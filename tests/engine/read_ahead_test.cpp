@@ -166,9 +166,9 @@ TEST(ReadAhead, FindsWhatReadingOnTheSpotFinds) {
       ExpectSame(got, expected, what);
       EXPECT_EQ(ahead.runningWorkers(), 0) << what;
       EXPECT_EQ(live.load(), 0) << what << ": descriptors left open";
-      // Each thread (the workers and the walk) keeps a few levels, one more
-      // while it opens the next; the start directory is shared.
-      EXPECT_LE(peak.load(), (s.workers + 1) * (s.limits.openLevelsPerThread + 1) + 1) << what;
+      // The parents kept open for their subdirectories, and at most two
+      // more per thread while it opens and lists one.
+      EXPECT_LE(peak.load(), ahead.descriptorBudget() + 2 * (s.workers + 1) + 1) << what;
     }
   }
 }
