@@ -85,8 +85,8 @@ bool CountFile(DirListing& out, int statError, std::int64_t length) {
 
 // Below this many files a directory is stat'ed by the thread that lists it;
 // past it the rest goes out in batches of kBatchFiles.
-constexpr std::int64_t kSplitAfterFiles = 4096;
-constexpr std::size_t kBatchFiles = 1024;
+constexpr std::int64_t kSplitAfterFiles = 1024;
+constexpr std::size_t kBatchFiles = 512;
 
 // The batches of the directory being listed; waits for all of them on every
 // way out, since they use its descriptor.

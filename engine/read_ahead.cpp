@@ -31,9 +31,9 @@ constexpr unsigned kPhase = 3;
 constexpr unsigned kWalkWaits = 4;  // the walk sleeps on this slot
 constexpr unsigned kDropped = 8;    // the walk will never ask for it
 
-// How often the walk looks at a slot being read before it sleeps on it:
-// most directories take a few microseconds.
-constexpr int kSpins = 4000;
+// How often the walk looks at a slot being read before it sleeps on it: a
+// longer spin only takes a core from the workers where cores are few.
+constexpr int kSpins = 200;
 // Slots a worker that keeps reading beyond the look-ahead bound looks at
 // to find the next directory the walk will need.
 constexpr int kNearVisits = 64;
@@ -70,34 +70,20 @@ struct Slot {
   std::atomic<std::size_t> cursor{0};
 };
 
-struct Task {
-  Slot* slot = nullptr;
-  StatBatch* batch = nullptr;
-};
-
-// One thread's tasks: the owner works at the back, thieves at the front.
+// One thread's directories to read: the owner works at the back, thieves at
+// the front.
 class TaskDeque {
  public:
-  // Never throws: a task that cannot be queued stays pending for the walk.
+  // Never throws: a directory that cannot be queued stays pending for the walk.
   void Push(Slot* const* slots, std::size_t n, bool reversed) {
     std::lock_guard lock(mu_);
     try {
-      for (std::size_t k = 0; k < n; ++k) q_.push_back({slots[reversed ? n - 1 - k : k], nullptr});
+      for (std::size_t k = 0; k < n; ++k) q_.push_back(slots[reversed ? n - 1 - k : k]);
     } catch (const std::bad_alloc&) {
     }
     size_.store(q_.size());
   }
-  bool Push(StatBatch& batch) {
-    std::lock_guard lock(mu_);
-    try {
-      q_.push_back({nullptr, &batch});
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    size_.store(q_.size());
-    return true;
-  }
-  bool PopNewest(Task& t) {
+  bool PopNewest(Slot*& t) {
     if (size_.load(std::memory_order_relaxed) == 0) return false;
     std::lock_guard lock(mu_);
     if (q_.empty()) return false;
@@ -106,7 +92,7 @@ class TaskDeque {
     size_.store(q_.size());
     return true;
   }
-  bool StealOldest(Task& t) {
+  bool StealOldest(Slot*& t) {
     if (size_.load(std::memory_order_relaxed) == 0) return false;
     std::lock_guard lock(mu_);
     if (q_.empty()) return false;
@@ -119,7 +105,7 @@ class TaskDeque {
 
  private:
   std::mutex mu_;
-  std::deque<Task> q_;
+  std::deque<Slot*> q_;
   std::atomic<std::size_t> size_{0};
 };
 
@@ -153,23 +139,20 @@ struct ReadAheadSource::Impl {
   // The pool a thread's GetFileSpace posts its stat batches to.
   class Port : public StatPool {
    public:
-    Port(Impl& m, Context& c) : m_(m), c_(c) {}
+    explicit Port(Impl& m) : m_(m) {}
     StatBatch& NewBatch() override {
       std::lock_guard lock(m_.batchMu);
       return m_.batches.emplace_back();
     }
-    void Post(StatBatch& batch) override {
-      if (c_.tasks.Push(batch)) m_.WakeIdle(1);
-    }
+    void Post(StatBatch& batch) override { m_.PostBatch(batch); }
 
    private:
     Impl& m_;
-    Context& c_;
   };
 
   // What each thread (the workers and the walk) owns.
   struct Context {
-    Context(Impl& m, int i) : index(i), port(m, *this) {}
+    Context(Impl& m, int i) : index(i), port(m) {}
     int index;
     std::unique_ptr<DirReader> reader;
     std::deque<Slot> arena;  // the slots this thread created; freed when the scan ends
@@ -205,7 +188,42 @@ struct ReadAheadSource::Impl {
   std::atomic<Slot*> walkAt{nullptr};  // the slot handed over last
 
   std::mutex batchMu;
-  std::deque<StatBatch> batches;
+  std::deque<StatBatch> batches;  // every batch of the scan, until it ends
+  // Batches posted and not yet taken: every thread serves them first, since
+  // the directory they belong to holds up whoever waits for it.
+  std::deque<StatBatch*> postedBatches;
+  std::atomic<int> postedCount{0};
+
+  void PostBatch(StatBatch& batch) {
+    {
+      std::lock_guard lock(batchMu);
+      try {
+        postedBatches.push_back(&batch);
+      } catch (const std::bad_alloc&) {
+        return;  // its lister runs it
+      }
+      postedCount.fetch_add(1);
+    }
+    WakeIdle(1);
+  }
+
+  // Runs one posted batch on this thread; false when there was none.
+  bool RunPostedBatch(DirReader& reader) {
+    if (postedCount.load() <= 0) return false;
+    StatBatch* b = nullptr;
+    {
+      std::lock_guard lock(batchMu);
+      if (postedBatches.empty()) return false;
+      b = postedBatches.front();
+      postedBatches.pop_front();
+      postedCount.fetch_sub(1);
+    }
+    int expected = 0;
+    if (b->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+      RunStatBatch(reader, *b, &cancel);
+    }
+    return true;
+  }
 
   std::vector<Slot*> chain;  // the walk's: the slot handed over last at each depth
 
@@ -390,7 +408,7 @@ struct ReadAheadSource::Impl {
     return nullptr;
   }
 
-  bool Steal(Context& c, Task& t) {
+  bool Steal(Context& c, Slot*& t) {
     const std::size_t n = contexts.size();
     for (std::size_t k = 1; k < n; ++k) {
       if (contexts[(static_cast<std::size_t>(c.index) + k) % n]->tasks.StealOldest(t)) return true;
@@ -399,6 +417,7 @@ struct ReadAheadSource::Impl {
   }
 
   bool AnyTasks() const {
+    if (postedCount.load() > 0) return true;
     for (const auto& ctx : contexts) {
       if (!ctx->tasks.Empty()) return true;
     }
@@ -423,6 +442,7 @@ struct ReadAheadSource::Impl {
     }
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
+      if (RunPostedBatch(*c.reader)) continue;
       if (OverBound()) {
         if (next) {
           c.tasks.Push(&next, 1, false);
@@ -446,16 +466,14 @@ struct ReadAheadSource::Impl {
         if (Claim(s)) next = ReadSlot(c, s, true);
         continue;
       }
-      Task t;
+      // The walk's next directories first, then read ahead of it.
+      if (Slot* s = NearWalk(c)) {
+        next = ReadSlot(c, s, true);
+        continue;
+      }
+      Slot* t = nullptr;
       if (c.tasks.PopNewest(t) || Steal(c, t)) {
-        if (t.batch) {
-          int expected = 0;
-          if (t.batch->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-            RunStatBatch(*c.reader, *t.batch, &cancel);
-          }
-        } else if (Claim(t.slot)) {
-          next = ReadSlot(c, t.slot, true);
-        }
+        if (Claim(t)) next = ReadSlot(c, t, true);
         continue;
       }
       Sleep(idleWord, idle, [this] { return !AnyTasks(); });
@@ -523,6 +541,8 @@ struct ReadAheadSource::Impl {
     if (Claim(s)) ReadSlot(walk(), s, false);
     unsigned st = s->state.load(std::memory_order_acquire);
     for (int spins = 0; (st & kPhase) != kDone; st = s->state.load(std::memory_order_acquire)) {
+      // A big directory's batches are what it waits for, most likely.
+      if (RunPostedBatch(*walk().reader)) continue;
       if (spins < kSpins) {
         ++spins;
         CpuRelax();
@@ -565,6 +585,8 @@ struct ReadAheadSource::Impl {
     chain.clear();
     walkAt.store(nullptr);
     contexts.clear();  // frees every slot, read or not, without recursion
+    postedBatches.clear();
+    postedCount.store(0);
     batches.clear();
     ahead.store(0);
     aheadBytes.store(0);
