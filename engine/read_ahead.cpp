@@ -374,12 +374,15 @@ struct ReadAheadSource::Impl {
     return s->state.compare_exchange_strong(expected, kReading, std::memory_order_acquire);
   }
 
-  // The first directory nobody reads yet in the walk's order, close to where
-  // the walk is now.
+  // A directory nobody reads yet, close ahead of the walk in its order. The
+  // first such one is left to the walk, which gets there sooner than a
+  // worker could hand it over; so is a lone subdirectory, which stays with
+  // the thread that found it.
   Slot* NearWalk(Context& c) {
     Slot* node = walkAt.load(std::memory_order_acquire);
     if (!node) return nullptr;
     int visits = kNearVisits;
+    bool leftOne = false;
     std::size_t from = node->cursor.load(std::memory_order_relaxed);
     while (node && visits > 0) {
       auto& stack = c.search;
@@ -396,7 +399,12 @@ struct ReadAheadSource::Impl {
         const unsigned st = k->state.load(std::memory_order_acquire);
         if (st & kDropped) continue;
         if ((st & kPhase) == kPending) {
-          if (Claim(k)) return k;
+          if (at->children.size() == 1) continue;
+          if (!leftOne) {
+            leftOne = true;
+          } else if (Claim(k)) {
+            return k;
+          }
         } else if ((st & kPhase) == kDone) {
           stack.emplace_back(k, 0);
         }
