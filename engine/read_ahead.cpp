@@ -702,7 +702,7 @@ int ReadAheadWorkerCount() {
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
   if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
   if (cores <= 1) return 0;
-  return std::min(cores, kMaxReadAheadWorkers);
+  return std::min(cores + (cores + 1) / 2, kMaxReadAheadWorkers);
 }
 
 std::unique_ptr<DirectorySource> NewDirectorySource(bool singleThread) {

@@ -21,9 +21,11 @@
 
 namespace dw {
 
-// One worker per core the process may run on, at most this many.
-inline constexpr int kMaxReadAheadWorkers = 16;
-// The workers for this process: 0 when it may run on one core only.
+// At most this many workers.
+inline constexpr int kMaxReadAheadWorkers = 32;
+// The workers for this process: 0 when it may run on one core only,
+// otherwise one and a half per core it may run on. More workers than cores
+// keep the cores busy while some of them wait for the disk or for a task.
 int ReadAheadWorkerCount();
 
 // How far the read-ahead may run ahead of the walk.
