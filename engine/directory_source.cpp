@@ -105,6 +105,15 @@ class Batches {
       Wait();
     }
     reader_.DeferStats(false);
+    // The pool keeps the batches until it ends; their contents go now.
+    for (StatBatch* b : posted_) {
+      b->names = std::string();
+      b->at = {};
+      b->length = {};
+      b->statError = {};
+      b->isDirectory = {};
+      b->known = {};
+    }
   }
 
   void Add(const DirEntry& entry) {
