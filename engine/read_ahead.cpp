@@ -34,9 +34,11 @@ constexpr unsigned kDropped = 8;    // the walk will never ask for it
 // How often the walk looks at a slot being read before it sleeps on it: a
 // longer spin only takes a core from the workers where cores are few.
 constexpr int kSpins = 200;
-// Slots a worker that keeps reading beyond the look-ahead bound looks at
-// to find the next directory the walk will need.
-constexpr int kNearVisits = 64;
+// Slots a worker looks at, in the walk's order from where the walk is, to
+// find a directory nobody reads yet: as far as the look-ahead reaches. Read
+// in that order, the directories are ready when the walk gets there; a
+// window of 64 took 1.35 x as long on /usr.
+constexpr int kNearVisits = 4096;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
