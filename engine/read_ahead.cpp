@@ -162,9 +162,10 @@ struct ReadAheadSource::Impl {
     Port port;
     std::vector<Slot*> scratch;
     std::vector<std::pair<Slot*, std::size_t>> search;
+    long diskReads = 0;  // block reads this thread had done at its last look
   };
 
-  int workers = 0;
+  int workers = 0;  // reading from the start; the disk workers follow
   ReaderFactory makeReader;
   Limits limits;
   int budget = 0;
@@ -188,6 +189,9 @@ struct ReadAheadSource::Impl {
   std::atomic<unsigned> nearWord{0};
   std::atomic<int> nearWaiting{0};
   std::atomic<Slot*> walkAt{nullptr};  // the slot handed over last
+  // Disk workers started reading so far; those not yet wait on diskWord.
+  std::atomic<int> diskActive{0};
+  std::atomic<unsigned> diskWord{0};
 
   std::mutex batchMu;
   std::deque<StatBatch> batches;  // every batch of the scan, until it ends
@@ -368,7 +372,26 @@ struct ReadAheadSource::Impl {
 
   Slot* ReadSlot(Context& c, Slot* s, bool worker) {
     const int fd = OpenSlot(c, s);
-    return ListSlot(c, s, fd, worker);
+    Slot* next = ListSlot(c, s, fd, worker);
+    if (diskActive.load(std::memory_order_relaxed) < limits.diskWorkers) NoteDiskReads(c);
+    return next;
+  }
+
+  static long DiskReadsNow() {
+    struct rusage use;
+    return getrusage(RUSAGE_THREAD, &use) == 0 ? use.ru_inblock : 0;
+  }
+
+  // A read that had to wait for the disk brings in one more disk worker.
+  void NoteDiskReads(Context& c) {
+    const long before = c.diskReads;
+    c.diskReads = DiskReadsNow();
+    if (c.diskReads == before) return;
+    int active = diskActive.load();
+    while (active < limits.diskWorkers && !diskActive.compare_exchange_weak(active, active + 1)) {
+    }
+    diskWord.fetch_add(1);
+    diskWord.notify_all();
   }
 
   static bool Claim(Slot* s) {
@@ -449,6 +472,12 @@ struct ReadAheadSource::Impl {
     } catch (const std::exception&) {
       running.fetch_sub(1);  // one helper fewer; the others and the walk read
       return;
+    }
+    // A disk worker waits for its turn.
+    for (unsigned seen = diskWord.load();
+         !cancel.load() && c.index >= workers && diskActive.load() <= c.index - workers;
+         seen = diskWord.load()) {
+      diskWord.wait(seen);
     }
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
@@ -579,7 +608,7 @@ struct ReadAheadSource::Impl {
 
   void Stop() {
     cancel.store(true);
-    for (std::atomic<unsigned>* word : {&idleWord, &parkWord, &nearWord}) {
+    for (std::atomic<unsigned>* word : {&idleWord, &parkWord, &nearWord, &diskWord}) {
       word->fetch_add(1);
       word->notify_all();
     }
@@ -601,6 +630,7 @@ struct ReadAheadSource::Impl {
     ahead.store(0);
     aheadBytes.store(0);
     openParents.store(0);
+    diskActive.store(0);
   }
 };
 
@@ -610,6 +640,7 @@ ReadAheadSource::ReadAheadSource(int workers, ReaderFactory makeReader, Limits l
   impl_->makeReader = std::move(makeReader);
   impl_->limits = limits;
   impl_->limits.directories = std::max(2, limits.directories);
+  impl_->limits.diskWorkers = std::max(0, limits.diskWorkers);
   impl_->keepReading = std::max(1, impl_->workers / 4);
   int budget = limits.descriptors;
   if (budget <= 0) {
@@ -646,9 +677,11 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   Impl& m = *impl_;
   m.Stop();
   m.cancel.store(false);
-  for (int i = 0; i <= m.workers; ++i) m.contexts.push_back(std::make_unique<Impl::Context>(m, i));
+  const int threads = m.workers + m.limits.diskWorkers;
+  for (int i = 0; i <= threads; ++i) m.contexts.push_back(std::make_unique<Impl::Context>(m, i));
   Impl::Context& walk = m.walk();
   walk.reader = m.NewReader();
+  walk.diskReads = Impl::DiskReadsNow();  // this thread's reads before the scan
   const int fd = walk.reader->Open(AT_FDCWD, path.c_str(), true);
   if (fd < 0) return OpenFailure(-fd);
   Slot* root = &walk.arena.emplace_back();
@@ -657,7 +690,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   root->dir.fd = fd;
   root->dir.owner = walk.reader.get();
   m.openParents.store(1);
-  for (int w = 0; w < m.workers; ++w) {
+  for (int w = 0; w < threads; ++w) {
     try {
       m.running.fetch_add(1);
       Impl::Context& c = *m.contexts[static_cast<std::size_t>(w)];
@@ -710,7 +743,9 @@ int ReadAheadWorkerCount() {
 std::unique_ptr<DirectorySource> NewDirectorySource(bool singleThread) {
   const int workers = singleThread ? 0 : ReadAheadWorkerCount();
   if (workers == 0) return std::make_unique<LocalDirectorySource>();
-  return std::make_unique<ReadAheadSource>(workers);
+  ReadAheadLimits limits;
+  limits.diskWorkers = std::min(workers, kMaxReadAheadWorkers);
+  return std::make_unique<ReadAheadSource>(workers, nullptr, limits);
 }
 
 }  // namespace dw

@@ -38,6 +38,9 @@ struct ReadAheadLimits {
   // of half the process's descriptor limit and 4,096. Beyond it a
   // directory is reopened by name from its nearest open ancestor.
   int descriptors = 0;
+  // Workers beyond `workers` that start reading only once a read has had to
+  // wait for the disk: a cold scan needs more reads in flight than cores.
+  int diskWorkers = 0;
 };
 
 class ReadAheadSource : public DirectorySource {
@@ -68,7 +71,8 @@ class ReadAheadSource : public DirectorySource {
 };
 
 // The source a scan uses: the read-ahead where more than one core is
-// available, otherwise (or when singleThread) reading on the spot.
+// available (with as many disk workers again as workers), otherwise (or
+// when singleThread) reading on the spot.
 std::unique_ptr<DirectorySource> NewDirectorySource(bool singleThread = false);
 
 }  // namespace dw

@@ -216,7 +216,8 @@ TEST(ReadAhead, FindsWhatReadingOnTheSpotFinds) {
     };
     for (const Setup& s :
          {Setup{"4 workers", 4, {}}, Setup{"1 worker", 1, {}}, Setup{"no workers", 0, {}},
-          Setup{"a tight window and 3 descriptors", 3, {2, 64, 3}}}) {
+          Setup{"a tight window and 3 descriptors", 3, {2, 64, 3, 0}},
+          Setup{"2 workers and 3 for the disk", 2, {4096, 16u << 20, 0, 3}}}) {
       std::atomic<int> peak{0};
       ReadAheadSource ahead(
           s.workers, [&] { return NewReader(c.inject, &live, &peak); }, s.limits);
@@ -227,7 +228,8 @@ TEST(ReadAhead, FindsWhatReadingOnTheSpotFinds) {
       EXPECT_EQ(live.load(), 0) << what << ": descriptors left open";
       // The parents kept open for their subdirectories, and at most two
       // more per thread while it opens and lists one.
-      EXPECT_LE(peak.load(), ahead.descriptorBudget() + 2 * (s.workers + 1) + 1) << what;
+      const int threads = s.workers + s.limits.diskWorkers + 1;
+      EXPECT_LE(peak.load(), ahead.descriptorBudget() + 2 * threads + 1) << what;
     }
   }
 }
@@ -255,7 +257,11 @@ TEST(ReadAhead, AStopEndsEveryWorkerAndLeavesTheSameRows) {
     LocalDirectorySource plain;
     const Outcome expected = Scan(t.root(), plain, stopAt);
     std::atomic<int> live{0};
-    ReadAheadSource ahead(6, [&] { return NewReader({}, &live); });
+    // Disk workers that never start reading must end as well.
+    ReadAheadLimits withDisk;
+    withDisk.diskWorkers = 4;
+    ReadAheadSource ahead(
+        6, [&] { return NewReader({}, &live); }, withDisk);
     const std::string what = "stopped at yield " + std::to_string(stopAt);
     ExpectSame(Scan(t.root(), ahead, stopAt), expected, what);
     EXPECT_EQ(ahead.runningWorkers(), 0) << what;
