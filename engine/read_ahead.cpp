@@ -189,9 +189,10 @@ struct ReadAheadSource::Impl {
   std::atomic<unsigned> nearWord{0};
   std::atomic<int> nearWaiting{0};
   std::atomic<Slot*> walkAt{nullptr};  // the slot handed over last
-  // Disk workers started reading so far; those not yet wait on diskWord.
+  // Disk workers started so far; each is started when it is called in.
   std::atomic<int> diskActive{0};
-  std::atomic<unsigned> diskWord{0};
+  std::mutex threadsMu;         // guards `threads` once the scan has begun
+  std::atomic<int> started{0};  // workers started so far
 
   std::mutex batchMu;
   std::deque<StatBatch> batches;  // every batch of the scan, until it ends
@@ -244,12 +245,22 @@ struct ReadAheadSource::Impl {
            aheadBytes.load() >= static_cast<std::int64_t>(limits.nameBytes);
   }
 
+  // Wakes as many idle workers as there are new tasks, never more, and
+  // starts workers not started yet for the tasks that no sleeper takes: a
+  // small tree never starts them all.
   void WakeIdle(std::size_t tasks) {
-    const int sleeping = idle.load();
-    if (sleeping <= 0) return;
-    idleWord.fetch_add(1);
+    const int sleeping = std::max(0, idle.load());
     const std::size_t n = std::min(tasks, static_cast<std::size_t>(sleeping));
-    for (std::size_t k = 0; k < n; ++k) idleWord.notify_one();
+    if (n > 0) {
+      idleWord.fetch_add(1);
+      for (std::size_t k = 0; k < n; ++k) idleWord.notify_one();
+    }
+    for (std::size_t k = n; k < tasks; ++k) {
+      int index = started.load();
+      while (index < workers && !started.compare_exchange_weak(index, index + 1)) {
+      }
+      if (index >= workers || !StartWorker(index)) break;
+    }
   }
 
   void Release(SharedFd& d) {
@@ -390,8 +401,22 @@ struct ReadAheadSource::Impl {
     int active = diskActive.load();
     while (active < limits.diskWorkers && !diskActive.compare_exchange_weak(active, active + 1)) {
     }
-    diskWord.fetch_add(1);
-    diskWord.notify_all();
+    if (active < limits.diskWorkers) StartWorker(workers + active);
+  }
+
+  // Starts the worker of context `index`; false when no thread could be had.
+  bool StartWorker(int index) {
+    std::lock_guard lock(threadsMu);
+    if (cancel.load()) return false;
+    Context& c = *contexts[static_cast<std::size_t>(index)];
+    running.fetch_add(1);
+    try {
+      threads.emplace_back([this, &c] { Work(c); });
+    } catch (const std::system_error&) {
+      running.fetch_sub(1);  // fewer helpers; the walk reads what they do not
+      return false;
+    }
+    return true;
   }
 
   static bool Claim(Slot* s) {
@@ -472,12 +497,6 @@ struct ReadAheadSource::Impl {
     } catch (const std::exception&) {
       running.fetch_sub(1);  // one helper fewer; the others and the walk read
       return;
-    }
-    // A disk worker waits for its turn.
-    for (unsigned seen = diskWord.load();
-         !cancel.load() && c.index >= workers && diskActive.load() <= c.index - workers;
-         seen = diskWord.load()) {
-      diskWord.wait(seen);
     }
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
@@ -608,12 +627,16 @@ struct ReadAheadSource::Impl {
 
   void Stop() {
     cancel.store(true);
-    for (std::atomic<unsigned>* word : {&idleWord, &parkWord, &nearWord, &diskWord}) {
+    for (std::atomic<unsigned>* word : {&idleWord, &parkWord, &nearWord}) {
       word->fetch_add(1);
       word->notify_all();
     }
-    for (std::thread& t : threads) t.join();
-    threads.clear();
+    std::vector<std::thread> ending;
+    {
+      std::lock_guard lock(threadsMu);
+      ending.swap(threads);
+    }
+    for (std::thread& t : ending) t.join();
     // Still open: the start directory, and parents of skipped subdirectories.
     for (const auto& ctx : contexts) {
       for (Slot& s : ctx->arena) {
@@ -631,6 +654,7 @@ struct ReadAheadSource::Impl {
     aheadBytes.store(0);
     openParents.store(0);
     diskActive.store(0);
+    started.store(0);
   }
 };
 
@@ -690,16 +714,6 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   root->dir.fd = fd;
   root->dir.owner = walk.reader.get();
   m.openParents.store(1);
-  for (int w = 0; w < threads; ++w) {
-    try {
-      m.running.fetch_add(1);
-      Impl::Context& c = *m.contexts[static_cast<std::size_t>(w)];
-      m.threads.emplace_back([&m, &c] { m.Work(c); });
-    } catch (const std::system_error&) {
-      m.running.fetch_sub(1);  // fewer helpers; the walk reads what they do not
-      break;
-    }
-  }
   m.ListSlot(walk, root, fd, false);
   return m.Take(root);
 }
