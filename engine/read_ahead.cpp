@@ -384,7 +384,7 @@ struct ReadAheadSource::Impl {
   Slot* ReadSlot(Context& c, Slot* s, bool worker) {
     const int fd = OpenSlot(c, s);
     Slot* next = ListSlot(c, s, fd, worker);
-    if (diskActive.load(std::memory_order_relaxed) < limits.diskWorkers) NoteDiskReads(c);
+    if (worker) NoteDiskReads(c);
     return next;
   }
 
@@ -393,8 +393,10 @@ struct ReadAheadSource::Impl {
     return getrusage(RUSAGE_THREAD, &use) == 0 ? use.ru_inblock : 0;
   }
 
-  // A read that had to wait for the disk brings in one more disk worker.
+  // A worker's read that had to wait for the disk brings in one more disk
+  // worker. (The walk reads a chain, which more threads would not speed up.)
   void NoteDiskReads(Context& c) {
+    if (diskActive.load(std::memory_order_relaxed) >= limits.diskWorkers) return;
     const long before = c.diskReads;
     c.diskReads = DiskReadsNow();
     if (c.diskReads == before) return;
@@ -500,7 +502,10 @@ struct ReadAheadSource::Impl {
     }
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
-      if (RunPostedBatch(*c.reader)) continue;
+      if (RunPostedBatch(*c.reader)) {
+        NoteDiskReads(c);
+        continue;
+      }
       if (OverBound()) {
         if (next) {
           c.tasks.Push(&next, 1, false);
@@ -705,7 +710,6 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   for (int i = 0; i <= threads; ++i) m.contexts.push_back(std::make_unique<Impl::Context>(m, i));
   Impl::Context& walk = m.walk();
   walk.reader = m.NewReader();
-  walk.diskReads = Impl::DiskReadsNow();  // this thread's reads before the scan
   const int fd = walk.reader->Open(AT_FDCWD, path.c_str(), true);
   if (fd < 0) return OpenFailure(-fd);
   Slot* root = &walk.arena.emplace_back();
