@@ -30,6 +30,9 @@ constexpr unsigned kDone = 2;
 constexpr unsigned kPhase = 3;
 constexpr unsigned kWalkWaits = 4;  // the walk sleeps on this slot
 constexpr unsigned kDropped = 8;    // the walk will never ask for it
+// Done, and so is everything below it: a search for unread directories can
+// pass it by. Done slots never change their children, so this stays true.
+constexpr unsigned kSettled = 16;
 
 // How often the walk looks at a slot being read before it sleeps on it: a
 // longer spin only takes a core from the workers where cores are few.
@@ -70,6 +73,9 @@ struct Slot {
   std::vector<Slot*> children;  // never changed once the slot is done
   // The next child the walk will hand over; written by the walk only.
   std::atomic<std::size_t> cursor{0};
+  // Every child before this one is settled or dropped: where searches for
+  // unread directories start among the children.
+  std::atomic<std::size_t> searchFrom{0};
 };
 
 // One thread's directories to read: the owner works at the back, thieves at
@@ -161,7 +167,13 @@ struct ReadAheadSource::Impl {
     TaskDeque tasks;
     Port port;
     std::vector<Slot*> scratch;
-    std::vector<std::pair<Slot*, std::size_t>> search;
+    struct SearchStep {
+      Slot* at;
+      std::size_t next;  // the child to look at next
+      bool whole;        // no child before `next` is unsettled
+      bool settled;      // every child looked at so far is settled or dropped
+    };
+    std::vector<SearchStep> search;
     long diskReads = 0;  // block reads this thread had done at its last look
   };
 
@@ -356,8 +368,9 @@ struct ReadAheadSource::Impl {
       aheadBytes.fetch_add(s->nameBytes);
     }
     unsigned old = s->state.load(std::memory_order_relaxed);
+    const unsigned done = kDone | (s->children.empty() ? kSettled : 0);
     while (
-        !s->state.compare_exchange_weak(old, kDone | (old & kDropped), std::memory_order_acq_rel)) {
+        !s->state.compare_exchange_weak(old, done | (old & kDropped), std::memory_order_acq_rel)) {
     }
     if (old & kWalkWaits) s->state.notify_all();
     if (old & kDropped) {
@@ -439,26 +452,39 @@ struct ReadAheadSource::Impl {
     while (node && visits > 0) {
       auto& stack = c.search;
       stack.clear();
-      stack.emplace_back(node, from);
+      stack.push_back(
+          {node, std::max(from, node->searchFrom.load(std::memory_order_relaxed)), false, true});
       while (!stack.empty() && visits > 0) {
-        auto& [at, i] = stack.back();
-        if (i >= at->children.size()) {
+        Context::SearchStep& top = stack.back();
+        if (top.next >= top.at->children.size()) {
+          // Marked once it is known, so that later searches skip the whole
+          // subtree instead of walking the read part ahead of the walk again.
+          const bool settled = top.whole && top.settled;
+          if (settled) top.at->state.fetch_or(kSettled, std::memory_order_release);
           stack.pop_back();
+          if (!settled && !stack.empty()) stack.back().settled = false;
           continue;
         }
-        Slot* k = at->children[i++];
+        Slot* k = top.at->children[top.next++];
         --visits;
         const unsigned st = k->state.load(std::memory_order_acquire);
-        if (st & kDropped) continue;
+        if (st & (kDropped | kSettled)) {
+          // A settled run at the front need not be looked at again.
+          if (top.settled) top.at->searchFrom.store(top.next, std::memory_order_relaxed);
+          continue;
+        }
+        if ((st & kPhase) == kDone) {
+          stack.push_back({k, k->searchFrom.load(std::memory_order_relaxed), true, true});
+          continue;
+        }
+        top.settled = false;
         if ((st & kPhase) == kPending) {
-          if (at->children.size() == 1) continue;
+          if (top.at->children.size() == 1) continue;
           if (!leftOne) {
             leftOne = true;
           } else if (Claim(k)) {
             return k;
           }
-        } else if ((st & kPhase) == kDone) {
-          stack.emplace_back(k, 0);
         }
       }
       Slot* up = node->parent;
