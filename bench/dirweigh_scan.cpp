@@ -2,13 +2,15 @@
 // and prints the list as a list window holds it afterwards, for measuring and
 // for checking totals against other tools.
 //
-//   dirweigh-scan [--lang D|E] [--single-thread] DIR
+//   dirweigh-scan [--lang D|E] [--single-thread | --workers N] DIR
 //
 // Output: one line per row (path, files, megabytes, percent, tab-separated,
 // in the user's number conventions), the totals line, then
 // "files=N bytes=N" with the exact totals. Failures go to stderr.
-// --single-thread reads every directory on the spot, without read-ahead.
+// --single-thread reads every directory on the spot, without read-ahead;
+// --workers N uses N read-ahead workers instead of one per core.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -51,7 +53,7 @@ class CountingHost : public dw::RunHost {
 };
 
 int Usage() {
-  std::cerr << "usage: dirweigh-scan [--lang D|E] [--single-thread] DIR\n";
+  std::cerr << "usage: dirweigh-scan [--lang D|E] [--single-thread | --workers N] DIR\n";
   return 2;
 }
 
@@ -61,12 +63,16 @@ int main(int argc, char** argv) {
   dw::Language language = dw::Language::English;
   std::string dir;
   bool singleThread = false;
+  int workers = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--lang" && i + 1 < argc) {
       language = dw::LanguageFromCode(argv[++i]);
     } else if (arg == "--single-thread") {
       singleThread = true;
+    } else if (arg == "--workers" && i + 1 < argc) {
+      workers = std::atoi(argv[++i]);
+      if (workers < 0) return Usage();
     } else if (arg.rfind("--", 0) == 0 || !dir.empty()) {
       return Usage();
     } else {
@@ -78,7 +84,12 @@ int main(int argc, char** argv) {
   dw::GridStore grid;
   dw::ResultTable table;
   CountingHost host(dir);
-  const std::unique_ptr<dw::DirectorySource> source = dw::NewDirectorySource(singleThread);
+  std::unique_ptr<dw::DirectorySource> source;
+  if (workers >= 0 && !singleThread) {
+    source = std::make_unique<dw::ReadAheadSource>(workers);
+  } else {
+    source = dw::NewDirectorySource(singleThread);
+  }
   const dw::ScanTotals totals = dw::Run(
       host, dw::RunTarget{grid, dw::SortOptions{}, table, language, dw::SystemNumberFormat()},
       *source);

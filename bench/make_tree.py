@@ -82,6 +82,12 @@ def huge_dir(root_fd):
     os.close(fd)
 
 
+def many_subdirs(root_fd):
+    """30,000 empty subdirectories of the start folder."""
+    for d in range(30_000):
+        os.mkdir("dir-%05d" % d, dir_fd=root_fd)
+
+
 def mixed(root_fd):
     """Everything that is awkward for a scanner."""
     def path_file(rel, size):
@@ -121,7 +127,8 @@ def mixed(root_fd):
     os.chmod(b"closed", 0, dir_fd=root_fd)
 
 
-KINDS = {"wide": wide, "deep": deep, "huge-dir": huge_dir, "mixed": mixed}
+KINDS = {"wide": wide, "deep": deep, "huge-dir": huge_dir, "mixed": mixed,
+         "many-subdirs": many_subdirs}
 
 
 def main():

@@ -84,7 +84,14 @@ int DirReader::Open(int parentFd, const char* name, bool followLinks) {
 
 void DirReader::Close(int fd) {
   if (fd >= 0) ::close(fd);
-  if (fd == fd_) fd_ = -1;
+}
+
+int DirReader::Stat(int dirFd, const char* name, std::int64_t& length, bool& isDirectory) {
+  struct stat st;
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  isDirectory = S_ISDIR(st.st_mode);
+  length = isDirectory ? 0 : static_cast<std::int64_t>(st.st_size);
+  return 0;
 }
 
 void DirReader::Begin(int fd) {
@@ -122,18 +129,15 @@ int DirReader::Next(DirEntry& entry) {
     entry.name = std::string_view(name);
     entry.length = 0;
     entry.statError = 0;
+    entry.statDeferred = false;
     entry.isDirectory = type == DT_DIR;
     if (entry.isDirectory) return 1;
-    struct stat st;
-    if (::fstatat(fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      entry.statError = errno;
+    // An unknown type must be stat'ed now: it may be a directory.
+    if (deferStats_ && type != DT_UNKNOWN) {
+      entry.statDeferred = true;
       return 1;
     }
-    if (S_ISDIR(st.st_mode)) {
-      entry.isDirectory = true;
-    } else {
-      entry.length = static_cast<std::int64_t>(st.st_size);
-    }
+    entry.statError = Stat(fd_, name, entry.length, entry.isDirectory);
     return 1;
   }
 }

@@ -19,6 +19,8 @@ struct DirEntry {
   bool isDirectory = false;
   std::int64_t length = 0;  // st_size of anything that is not a directory
   int statError = 0;        // errno when the length could not be read (length 0)
+  // Set instead of length and statError while stats are deferred (see DeferStats).
+  bool statDeferred = false;
 };
 
 // One reader serves one thread; it lists one directory at a time.
@@ -33,6 +35,7 @@ class DirReader {
   // from the current directory). A final symbolic link is followed only when
   // followLinks is set. Returns the descriptor, or -errno.
   virtual int Open(int parentFd, const char* name, bool followLinks);
+  // Closes a descriptor this reader opened; may be called on any thread.
   virtual void Close(int fd);
   // Starts listing fd, a descriptor that has not been listed yet.
   virtual void Begin(int fd);
@@ -40,6 +43,13 @@ class DirReader {
   // entry filled, 0 at the end, -errno when the listing itself failed.
   // Directories reported as such by the listing are not stat'ed.
   virtual int Next(DirEntry& entry);
+  // The length of `name` in the directory dirFd, not following a final
+  // symbolic link: 0 with length and isDirectory set, or the errno. Next uses
+  // it for every entry it stats, so it is the one place a length is read.
+  virtual int Stat(int dirFd, const char* name, std::int64_t& length, bool& isDirectory);
+  // While on, Next leaves entries the listing already knows to be files
+  // unstat'ed (statDeferred), so that their lengths can be read elsewhere.
+  void DeferStats(bool on) { deferStats_ = on; }
   // True when fd lies on a pseudo file system (proc, sysfs, devtmpfs, ...),
   // which the scan does not enter.
   virtual bool IsSystemDirectory(int fd);
@@ -50,6 +60,7 @@ class DirReader {
   std::size_t filled_ = 0;
   std::size_t pos_ = 0;
   bool ended_ = false;
+  bool deferStats_ = false;
   // Devices of the devtmpfs mounts (same statfs type as tmpfs), read once.
   bool devtmpfsKnown_ = false;
   std::vector<dev_t> devtmpfs_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 
 #include "engine/failure.h"
 
@@ -65,7 +66,139 @@ void Fail(DirListing& out, int number, long statement) {
   out.text = ErrorText(number);
 }
 
+// Counts one file in listing order; false when its error makes the whole
+// directory unreadable. After a reported failure later files no longer count.
+bool CountFile(DirListing& out, int statError, std::int64_t length) {
+  if (out.outcome == DirListing::Outcome::Failed) return true;
+  ++out.files;
+  if (statError == 0) {
+    out.bytes += length;
+  } else if (IsFileLevel(statError)) {
+    // counted with 0 bytes
+  } else if (IsDirectoryLevel(statError)) {
+    return false;
+  } else {
+    Fail(out, ErrorNumberFromErrno(statError), 3060);
+  }
+  return true;
+}
+
+// Below this many files a directory is stat'ed by the thread that lists it;
+// past it the rest goes out in batches of kBatchFiles.
+constexpr std::int64_t kSplitAfterFiles = 1024;
+constexpr std::size_t kBatchFiles = 512;
+
+// The batches of the directory being listed; waits for all of them on every
+// way out, since they use its descriptor.
+class Batches {
+ public:
+  Batches(DirReader& reader, StatPool& pool, int fd, const std::atomic<bool>* cancel)
+      : reader_(reader), pool_(pool), fd_(fd), cancel_(cancel) {}
+  Batches(const Batches&) = delete;
+  Batches& operator=(const Batches&) = delete;
+  ~Batches() {
+    try {
+      Wait();
+    } catch (const std::bad_alloc&) {
+      // The batch that could not be listed was never posted: nobody uses it.
+      current_ = nullptr;
+      Wait();
+    }
+    reader_.DeferStats(false);
+    // The pool keeps the batches until it ends; their contents go now.
+    for (StatBatch* b : posted_) {
+      b->names = std::string();
+      b->at = {};
+      b->length = {};
+      b->statError = {};
+      b->isDirectory = {};
+      b->known = {};
+    }
+  }
+
+  void Add(const DirEntry& entry) {
+    if (!current_) {
+      current_ = &pool_.NewBatch();
+      current_->dirFd = fd_;
+    }
+    StatBatch& b = *current_;
+    b.at.push_back(static_cast<std::uint32_t>(b.names.size()));
+    b.names.append(entry.name);
+    b.names.push_back('\0');
+    b.length.push_back(entry.length);
+    b.statError.push_back(entry.statError);
+    b.isDirectory.push_back(0);
+    b.known.push_back(entry.statDeferred ? 0 : 1);
+    if (b.at.size() >= kBatchFiles) Flush();
+  }
+
+  // Waits for every batch and counts their files in listing order; false
+  // when one of them made the directory unreadable.
+  bool Replay(DirListing& out) {
+    Wait();
+    for (StatBatch* b : posted_) {
+      for (std::size_t k = 0; k < b->at.size(); ++k) {
+        if (b->isDirectory[k]) {
+          // Became a directory after it was listed as a file.
+          out.subdirs.emplace_back(b->names.data() + b->at[k]);
+        } else if (!CountFile(out, b->statError[k], b->length[k])) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  void Flush() {
+    if (!current_) return;
+    posted_.push_back(current_);
+    pool_.Post(*current_);
+    current_ = nullptr;
+  }
+
+  void Wait() {
+    Flush();
+    // The newest first: the other threads take the oldest.
+    for (auto it = posted_.rbegin(); it != posted_.rend(); ++it) {
+      StatBatch& b = **it;
+      int expected = 0;
+      if (b.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        RunStatBatch(reader_, b, cancel_);
+      }
+    }
+    for (StatBatch* b : posted_) {
+      for (int s = b->state.load(std::memory_order_acquire); s != 2;
+           s = b->state.load(std::memory_order_acquire)) {
+        b->state.wait(s, std::memory_order_acquire);
+      }
+    }
+  }
+
+  DirReader& reader_;
+  StatPool& pool_;
+  int fd_;
+  const std::atomic<bool>* cancel_;
+  StatBatch* current_ = nullptr;
+  std::vector<StatBatch*> posted_;
+};
+
 }  // namespace
+
+void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* cancel) {
+  for (std::size_t k = 0; k < batch.at.size(); ++k) {
+    if (batch.known[k]) continue;
+    if (cancel && (k & 127) == 0 && cancel->load(std::memory_order_relaxed)) break;
+    bool isDirectory = false;
+    std::int64_t length = 0;
+    batch.statError[k] =
+        reader.Stat(batch.dirFd, batch.names.data() + batch.at[k], length, isDirectory);
+    batch.length[k] = length;
+    batch.isDirectory[k] = isDirectory && batch.statError[k] == 0 ? 1 : 0;
+  }
+  batch.state.store(2, std::memory_order_release);
+  batch.state.notify_all();
+}
 
 DirListing OpenFailure(int errnoValue) {
   if (IsDirectoryLevel(errnoValue)) return Unreadable();
@@ -74,21 +207,22 @@ DirListing OpenFailure(int errnoValue) {
   return out;
 }
 
-DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel) {
+DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel,
+                        StatPool* pool) {
   DirListing out;
   unsigned entries = 0;
   try {
     if (reader.IsSystemDirectory(fd)) return Unreadable();
     reader.Begin(fd);
+    std::optional<Batches> batches;
     DirEntry entry;
     bool listedAny = false;
+    int listError = 0;
     for (;;) {
       const int rc = reader.Next(entry);
       if (rc == 0) break;
       if (rc < 0) {
-        if (IsDirectoryLevel(-rc)) return Unreadable();
-        // Before the first entry the listing failed; after it, the file loop.
-        Fail(out, ErrorNumberFromErrno(-rc), listedAny ? 3060 : 3050);
+        listError = -rc;
         break;
       }
       listedAny = true;
@@ -99,17 +233,21 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
         out.subdirs.emplace_back(entry.name);
         continue;
       }
-      if (out.outcome == DirListing::Outcome::Failed) continue;
-      ++out.files;
-      if (entry.statError == 0) {
-        out.bytes += entry.length;
-      } else if (IsFileLevel(entry.statError)) {
-        // counted with 0 bytes
-      } else if (IsDirectoryLevel(entry.statError)) {
-        return Unreadable();
-      } else {
-        Fail(out, ErrorNumberFromErrno(entry.statError), 3060);
+      if (batches) {
+        batches->Add(entry);
+        continue;
       }
+      if (!CountFile(out, entry.statError, entry.length)) return Unreadable();
+      if (pool && out.files >= kSplitAfterFiles) {
+        batches.emplace(reader, *pool, fd, cancel);
+        reader.DeferStats(true);
+      }
+    }
+    if (batches && !batches->Replay(out)) return Unreadable();
+    if (listError != 0) {
+      if (IsDirectoryLevel(listError)) return Unreadable();
+      // Before the first entry the listing failed; after it, the file loop.
+      Fail(out, ErrorNumberFromErrno(listError), listedAny ? 3060 : 3050);
     }
   } catch (const std::bad_alloc&) {
     Fail(out, err::kOutOfMemory, 3060);

@@ -42,11 +42,43 @@ class DirectorySource {
   virtual void Close() {}
 };
 
+// Files of one directory whose lengths are read apart from its listing, so
+// that several threads can stat a big directory together.
+struct StatBatch {
+  int dirFd = -1;
+  std::string names;              // each name followed by a NUL
+  std::vector<std::uint32_t> at;  // where each name starts in `names`
+  std::vector<std::int64_t> length;
+  std::vector<int> statError;  // per name: errno, or 0 with length set
+  std::vector<unsigned char> isDirectory;
+  std::vector<unsigned char> known;  // already stat'ed by the lister
+  // 0 posted, 1 taken by a thread, 2 done (and then notified).
+  std::atomic<int> state{0};
+};
+
+// Reads the lengths of its files, each through `reader`, then marks it done.
+void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* cancel);
+
+// Threads that help stat a big directory.
+class StatPool {
+ public:
+  virtual ~StatPool() = default;
+  // A fresh batch; it stays valid until the pool ends.
+  virtual StatBatch& NewBatch() = 0;
+  // Offers the batch to the other threads; never throws (a batch it cannot
+  // queue is simply left to the caller). The caller still waits for it, and
+  // runs it itself if nobody has taken it yet.
+  virtual void Post(StatBatch& batch) = 0;
+};
+
 // Sums the files directly in the open directory fd, counting files whose
 // length cannot be read with 0 bytes, and names its subdirectories. Never
 // throws; failures are described in the result. When `cancel` becomes true
-// it gives up early (the result is then of no use).
-DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel = nullptr);
+// it gives up early (the result is then of no use). With a pool, the files of
+// a big directory are stat'ed in batches by several threads; the result is
+// the same as reading them one after the other in listing order.
+DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel = nullptr,
+                        StatPool* pool = nullptr);
 
 // The listing for a directory that could not be opened (errno).
 DirListing OpenFailure(int errnoValue);

@@ -35,7 +35,9 @@ void GridStore::insertRow(int at, std::string column0) {
   if (at < 1 || at > rowCount()) throw Failure(err::kSubscriptOutOfRange);
   Row row;
   row[0] = std::move(column0);
-  rows_.reserve(rows_.size() + 1);  // so that a view never sees a half-done reset
+  // Room first, growing geometrically, so that a view never sees a half-done
+  // reset and inserting the rows of a scan one by one stays linear.
+  if (rows_.size() == rows_.capacity()) rows_.reserve(rows_.capacity() * 2);
   if (listener_) listener_->GridAboutToReset();
   rows_.insert(rows_.begin() + at, std::move(row));
   if (listener_) listener_->GridReset();

@@ -1,7 +1,17 @@
-// Reads directories ahead of the walk on a few worker threads, in the order
-// the walk will ask for them (depth-first preorder), and hands each listing
-// over when the walk gets there. The walk itself, its rows, yields, stop
-// polls and failure reports stay on the calling thread.
+// Reads directories ahead of the walk on worker threads and hands each
+// listing over when the walk gets there. The walk itself, its rows, yields,
+// stop polls and failure reports stay on the calling thread.
+//
+// Every directory the walk will reach has a slot (pending, being read, done)
+// that the walk finds from its parent's slot by a cursor, without a lock. A
+// worker first takes the first unread directory in the walk's order ahead of
+// it, then its own task deque (the newest task, so it reads depth first), then
+// steals the oldest of another's. Each directory is opened once, relative to
+// its parent's descriptor, which is shared by its subdirectories until the
+// last of them is open. The walk reads a directory nobody has started yet
+// itself; the files of a big directory are stat'ed in batches by every thread
+// that is free. Slots live until the scan ends (about 250 bytes a directory);
+// the listings they hold go to the walk or are dropped as soon as it passes.
 #pragma once
 
 #include <cstddef>
@@ -13,16 +23,26 @@
 
 namespace dw {
 
-// One worker per core the process may run on, at most this many.
-inline constexpr int kMaxReadAheadWorkers = 12;
-// The workers for this process: 0 when it may run on one core only.
+// At most this many workers.
+inline constexpr int kMaxReadAheadWorkers = 32;
+// The workers for this process: 0 when it may run on one core only,
+// otherwise one and a half per core it may run on. More workers than cores
+// keep the cores busy while some of them wait for the disk or for a task.
 int ReadAheadWorkerCount();
 
 // How far the read-ahead may run ahead of the walk.
 struct ReadAheadLimits {
-  int directories = 256;             // read but not yet handed over
-  std::size_t nameBytes = 8u << 20;  // of the subdirectory names they hold
-  int openLevelsPerThread = 8;       // descriptors each thread keeps between reads
+  // Directories read but not yet handed over: above this most workers
+  // stop until the walk has taken half of them.
+  int directories = 4096;
+  std::size_t nameBytes = 16u << 20;  // of the subdirectory names they hold
+  // Parent descriptors kept open for their subdirectories; 0: the smaller
+  // of half the process's descriptor limit and 4,096. Beyond it a
+  // directory is reopened by name from its nearest open ancestor.
+  int descriptors = 0;
+  // Workers beyond `workers` that start reading only once a read has had to
+  // wait for the disk: a cold scan needs more reads in flight than cores.
+  int diskWorkers = 0;
 };
 
 class ReadAheadSource : public DirectorySource {
@@ -42,6 +62,10 @@ class ReadAheadSource : public DirectorySource {
 
   // Worker threads still running (0 once Close has returned).
   int runningWorkers() const;
+  // Directories read ahead and not yet handed over or dropped.
+  int aheadDirectories() const;
+  // The parent descriptor budget in force.
+  int descriptorBudget() const;
 
  private:
   struct Impl;
@@ -49,7 +73,8 @@ class ReadAheadSource : public DirectorySource {
 };
 
 // The source a scan uses: the read-ahead where more than one core is
-// available, otherwise (or when singleThread) reading on the spot.
+// available (with as many disk workers again as workers), otherwise (or
+// when singleThread) reading on the spot.
 std::unique_ptr<DirectorySource> NewDirectorySource(bool singleThread = false);
 
 }  // namespace dw

@@ -4,11 +4,15 @@
 #include "engine/read_ahead.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/grid_ops.h"
@@ -120,6 +124,44 @@ void Deep(const FixtureTree& t) {
   t.File("side/x", 1);
 }
 
+// A folder of 6,000 files with subfolders among them: far past the point
+// where its lengths are read in batches by several threads.
+void BigDir(const FixtureTree& t) {
+  t.Dir("big");
+  for (int f = 0; f < 6000; ++f) t.File("big/f" + std::to_string(f), f);
+  for (int d = 0; d < 5; ++d) t.File("big/sub" + std::to_string(d) + "/x", 7);
+  t.File("after/y", 3);
+}
+
+// The start folder itself is big: the walk's own read goes out in batches.
+void BigStart(const FixtureTree& t) {
+  for (int f = 0; f < 3000; ++f) t.File("s" + std::to_string(f), 2 * f);
+  t.File("sub/x", 1);
+}
+
+// More parents with unread subfolders at once than a small descriptor
+// budget keeps open.
+void Bushier(const FixtureTree& t) {
+  for (int a = 0; a < 8; ++a) {
+    for (int b = 0; b < 8; ++b) {
+      for (int c = 0; c < 4; ++c) {
+        const std::string dir =
+            "t" + std::to_string(a) + "/m" + std::to_string(b) + "/l" + std::to_string(c);
+        t.File(dir + "/f", a * 100 + b * 10 + c);
+      }
+    }
+  }
+}
+
+// Names spread over the big folder, so that some fall among the files
+// stat'ed by the lister and some among the batches, whatever the order of
+// the listing.
+std::map<std::string, int> Spread(int error) {
+  std::map<std::string, int> m;
+  for (int f : {7, 1500, 2900, 4100, 5999}) m["f" + std::to_string(f)] = error;
+  return m;
+}
+
 TEST(ReadAhead, FindsWhatReadingOnTheSpotFinds) {
   struct Case {
     const char* what;
@@ -139,10 +181,26 @@ TEST(ReadAhead, FindsWhatReadingOnTheSpotFinds) {
       {"a file whose length cannot be read", Bushy, {{}, {{"f3", ENOENT}}, {}}},
       {"a read error on files", Bushy, {{}, {{"own", EIO}}, {}}},
       {"listings that fail midway", Bushy, {{}, {}, {{"m1", 2}, {"t4", 0}}}},
+      {"a big folder", BigDir, {}},
+      {"a big start folder", BigStart, {}},
+      {"lengths that vanished in a big folder", BigDir, {{}, Spread(ENOENT), {}}},
+      {"lengths too big for stat in a big folder", BigDir, {{}, Spread(EOVERFLOW), {}}},
+      {"entries that cannot be searched in a big folder", BigDir, {{}, Spread(EACCES), {}}},
+      {"read errors in a big folder", BigDir, {{}, Spread(EIO), {}}},
+      {"a big folder whose listing fails early", BigDir, {{}, {}, {{"big", 500}}}},
+      {"a big folder whose listing fails late", BigDir, {{}, {}, {{"big", 4500}}}},
+      {"read errors in a big start folder", BigStart, {{}, Spread(EIO), {}}},
+      {"more parents than descriptors", Bushier, {}},
   };
+  // Cases on the same tree share it: the big ones take a while to build.
+  std::map<void (*)(const FixtureTree&), std::unique_ptr<FixtureTree>> trees;
   for (const Case& c : cases) {
-    FixtureTree t;
-    c.build(t);
+    std::unique_ptr<FixtureTree>& tree = trees[c.build];
+    if (!tree) {
+      tree = std::make_unique<FixtureTree>();
+      c.build(*tree);
+    }
+    const FixtureTree& t = *tree;
     std::atomic<int> live{0};
     FaultyReader plainReader;
     plainReader.openErrors = c.inject.openErrors;
@@ -156,8 +214,10 @@ TEST(ReadAhead, FindsWhatReadingOnTheSpotFinds) {
       int workers;
       ReadAheadLimits limits;
     };
-    for (const Setup& s : {Setup{"4 workers", 4, {}}, Setup{"1 worker", 1, {}},
-                           Setup{"a tight window", 3, {2, 64, 2}}}) {
+    for (const Setup& s :
+         {Setup{"4 workers", 4, {}}, Setup{"1 worker", 1, {}}, Setup{"no workers", 0, {}},
+          Setup{"a tight window and 3 descriptors", 3, {2, 64, 3, 0}},
+          Setup{"2 workers and 3 for the disk", 2, {4096, 16u << 20, 0, 3}}}) {
       std::atomic<int> peak{0};
       ReadAheadSource ahead(
           s.workers, [&] { return NewReader(c.inject, &live, &peak); }, s.limits);
@@ -166,9 +226,10 @@ TEST(ReadAhead, FindsWhatReadingOnTheSpotFinds) {
       ExpectSame(got, expected, what);
       EXPECT_EQ(ahead.runningWorkers(), 0) << what;
       EXPECT_EQ(live.load(), 0) << what << ": descriptors left open";
-      // Each thread (the workers and the walk) keeps a few levels, one more
-      // while it opens the next; the start directory is shared.
-      EXPECT_LE(peak.load(), (s.workers + 1) * (s.limits.openLevelsPerThread + 1) + 1) << what;
+      // The parents kept open for their subdirectories, and at most two
+      // more per thread while it opens and lists one.
+      const int threads = s.workers + s.limits.diskWorkers + 1;
+      EXPECT_LE(peak.load(), ahead.descriptorBudget() + 2 * threads + 1) << what;
     }
   }
 }
@@ -186,18 +247,27 @@ TEST(ReadAhead, AStopEndsEveryWorkerAndLeavesTheSameRows) {
     }
   }
   // Yields: top#1, its two subfolders and their "deeper" (5 in all), then
-  // top#2 (6), its first subfolder (7) and that one's "deeper" (8): stop there.
-  LocalDirectorySource plain;
-  const Outcome expected = Scan(t.root(), plain, 8);
-  ASSERT_EQ(expected.rows.size(), 3u);
-  EXPECT_EQ(expected.rows[2][1], "2");  // top#2's own file and its first subfolder's
-
+  // top#2 (6), its first subfolder (7) and that one's "deeper" (8).
+  LocalDirectorySource plain8;
+  const Outcome at8 = Scan(t.root(), plain8, 8);
+  ASSERT_EQ(at8.rows.size(), 3u);
+  EXPECT_EQ(at8.rows[2][1], "2");  // top#2's own file and its first subfolder's
+  // At the first yield, inside a branch, between branches, at the last one.
+  for (int stopAt : {1, 3, 5, 6, 8, 17, 25}) {
+    LocalDirectorySource plain;
+    const Outcome expected = Scan(t.root(), plain, stopAt);
+    std::atomic<int> live{0};
+    // Disk workers that never start reading must end as well.
+    ReadAheadLimits withDisk;
+    withDisk.diskWorkers = 4;
+    ReadAheadSource ahead(
+        6, [&] { return NewReader({}, &live); }, withDisk);
+    const std::string what = "stopped at yield " + std::to_string(stopAt);
+    ExpectSame(Scan(t.root(), ahead, stopAt), expected, what);
+    EXPECT_EQ(ahead.runningWorkers(), 0) << what;
+    EXPECT_EQ(live.load(), 0) << what;
+  }
   std::atomic<int> live{0};
-  ReadAheadSource ahead(6, [&] { return NewReader({}, &live); });
-  const Outcome got = Scan(t.root(), ahead, 8);
-  ExpectSame(got, expected, "stopped");
-  EXPECT_EQ(ahead.runningWorkers(), 0);
-  EXPECT_EQ(live.load(), 0);
 
   // The same through a whole run: a sorted list of what was scanned, no worker left.
   GridStore grid;
@@ -210,7 +280,7 @@ TEST(ReadAhead, AStopEndsEveryWorkerAndLeavesTheSameRows) {
       host, RunTarget{grid, SortOptions{}, table, Language::English, EnglishNumbers()}, again);
   EXPECT_EQ(again.runningWorkers(), 0);
   EXPECT_EQ(live.load(), 0);
-  EXPECT_EQ(totals.totalFiles, expected.totals.totalFiles);
+  EXPECT_EQ(totals.totalFiles, at8.totals.totalFiles);
   EXPECT_EQ(grid.rowCount(), 5);
 }
 
@@ -229,6 +299,94 @@ TEST(ReadAhead, ALevelThatFailsInTheWalkSkipsWhatWasReadAheadBelowIt) {
     ReadAheadSource ahead(4, [&] { return NewReader({}, &live); });
     ExpectSame(Scan(t.root(), ahead, 0, failAt), expected, "failing at " + std::to_string(failAt));
     EXPECT_EQ(live.load(), 0);
+  }
+}
+
+// A host that can look at the read-ahead at every yield.
+class WatchingHost : public RecordingHost {
+ public:
+  std::function<void()> onYield;
+  void Yield() override {
+    if (onYield) onYield();
+    RecordingHost::Yield();
+  }
+};
+
+TEST(ReadAhead, DirectoriesTheWalkSkipsLeaveTheLookAhead) {
+  // "wide" has 40 folders below it, "next" one folder: failing at the
+  // second yield inside "wide" skips the 39 after it.
+  FixtureTree t;
+  for (int d = 0; d < 40; ++d) t.File("wide/d" + std::to_string(d) + "/f", 1);
+  t.File("next/only/f", 2);
+  ReadAheadLimits limits;
+  limits.directories = 8;
+  ReadAheadSource ahead(3, nullptr, limits);
+  WatchingHost host;
+  host.failAtYield = 3;
+  int atLastYield = -1;
+  host.onYield = [&] {
+    if (host.yields == 1) {
+      // Entering "wide": let the workers fill the look-ahead first.
+      for (int k = 0; k < 2000 && ahead.aheadDirectories() < limits.directories; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    atLastYield = ahead.aheadDirectories();
+  };
+  GridStore grid;
+  ClearGrid(grid, Language::English);
+  ScanTotals totals;
+  GetDirSpace(t.root(), totals, grid, host, EnglishNumbers(), ahead);
+  ASSERT_EQ(host.yields, 5);  // wide, d0, d1 (fails), next, only
+  ASSERT_EQ(host.reports.size(), 1u);
+  // Only "next/only" may still count: had the skipped folders stayed in the
+  // look-ahead, the workers would have stopped for the rest of the scan.
+  EXPECT_LE(atLastYield, 1);
+  EXPECT_EQ(totals.totalFiles, 1 + 1);  // d0's file and next/only's
+}
+
+// Lowers the soft descriptor limit for one test and puts it back.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    struct rlimit low = saved_;
+    low.rlim_cur = std::min(soft, saved_.rlim_cur);
+    ok_ = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+  }
+  ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  struct rlimit saved_ {};
+  bool ok_ = false;
+};
+
+TEST(ReadAhead, AFewDescriptorsServeADeepChainAndABushyTree) {
+  struct Case {
+    const char* what;
+    void (*build)(const FixtureTree&);
+  };
+  for (const Case& c : {Case{"5,000 levels deep",
+                             [](const FixtureTree& t) {
+                               t.Dir("top");
+                               t.DeepChain("top", 5000, "d", 1, 3);
+                               t.File("after/x", 1);
+                             }},
+                        Case{"a bushy tree", Bushier}}) {
+    FixtureTree t;
+    c.build(t);
+    LocalDirectorySource plain;
+    const Outcome expected = Scan(t.root(), plain);
+    DescriptorLimit limit(64);
+    ASSERT_TRUE(limit.ok());
+    std::atomic<int> live{0}, peak{0};
+    const int workers = 4;
+    ReadAheadSource ahead(workers, [&] { return NewReader({}, &live, &peak); });
+    EXPECT_EQ(ahead.descriptorBudget(), 32) << c.what;
+    ExpectSame(Scan(t.root(), ahead), expected, c.what);
+    EXPECT_LE(peak.load(), ahead.descriptorBudget() + 2 * (workers + 1) + 1) << c.what;
+    EXPECT_EQ(live.load(), 0) << c.what;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -194,6 +195,7 @@ class FaultyReader : public DirReader {
     if (it != openErrors.end()) return -it->second;
     const int fd = DirReader::Open(parentFd, name, followLinks);
     if (fd >= 0) {
+      std::lock_guard lock(mu_);
       ++opens;
       maxOpen = std::max(maxOpen, ++open);
       names_[fd] = name;
@@ -208,7 +210,10 @@ class FaultyReader : public DirReader {
     }
     return fd;
   }
+  // The read-ahead may close a descriptor on another thread than the one
+  // that opened it.
   void Close(int fd) override {
+    std::lock_guard lock(mu_);
     if (names_.erase(fd)) {
       --open;
       if (liveDescriptors) --*liveDescriptors;
@@ -216,7 +221,11 @@ class FaultyReader : public DirReader {
     DirReader::Close(fd);
   }
   void Begin(int fd) override {
-    const std::string& name = names_[fd];
+    std::string name;
+    {
+      std::lock_guard lock(mu_);
+      name = names_[fd];
+    }
     const auto it = listErrorAfter.find(name.substr(name.rfind('/') + 1));
     left_ = it == listErrorAfter.end() ? -1 : it->second;
     DirReader::Begin(fd);
@@ -224,18 +233,18 @@ class FaultyReader : public DirReader {
   int Next(DirEntry& entry) override {
     if (left_ == 0) return -EIO;
     const int rc = DirReader::Next(entry);
-    if (rc == 1) {
-      if (left_ > 0) --left_;
-      const auto it = statErrors.find(std::string(entry.name));
-      if (it != statErrors.end() && !entry.isDirectory) {
-        entry.statError = it->second;
-        entry.length = 0;
-      }
-    }
+    if (rc == 1 && left_ > 0) --left_;
     return rc;
+  }
+  // Every length is read here, also those of a big directory's batches.
+  int Stat(int dirFd, const char* name, std::int64_t& length, bool& isDirectory) override {
+    const auto it = statErrors.find(name);
+    if (it != statErrors.end()) return it->second;
+    return DirReader::Stat(dirFd, name, length, isDirectory);
   }
 
  private:
+  std::mutex mu_;
   std::map<int, std::string> names_;
   int left_ = -1;
 };
