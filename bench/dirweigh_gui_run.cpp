@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include "dialogs/controls.h"
 #include "dialogs/select_window.h"
 #include "engine/failure.h"
 #include "shell/base/settings.h"
@@ -91,8 +90,7 @@ int main(int argc, char** argv) {
         std::printf("%s\t%s\t%s\t%s\n", grid.text(r, 0).c_str(), grid.text(r, 1).c_str(),
                     grid.text(r, 2).c_str(), grid.text(r, 3).c_str());
       }
-      std::printf("%s\n",
-                  list->controls().get<dw::Frame3D>("FrameListe")->text().toUtf8().constData());
+      std::printf("%s\n", list->totalsLine().c_str());
       std::printf("files=%lld bytes=%lld\n",
                   static_cast<long long>(window.lastRunTotals().totalFiles),
                   static_cast<long long>(window.lastRunTotals().totalBytes));
