@@ -33,8 +33,10 @@ int ReadAheadWorkerCount();
 // How far the read-ahead may run ahead of the walk.
 struct ReadAheadLimits {
   // Directories read but not yet handed over: above this most workers
-  // stop until the walk has taken half of them.
-  int directories = 4096;
+  // stop until the walk has taken half of them. The names they hold are
+  // bounded by nameBytes as well; a lower count parked the workers too
+  // often on real trees (/ took twice as long with 4,096).
+  int directories = 65536;
   std::size_t nameBytes = 16u << 20;  // of the subdirectory names they hold
   // Parent descriptors kept open for their subdirectories; 0: the smaller
   // of half the process's descriptor limit and 4,096. Beyond it a
