@@ -13,8 +13,8 @@
 
 #include "engine/language.h"
 #include "engine/number_format.h"
-#include "shell/command_line.h"
 #include "shell/base/settings.h"
+#include "shell/command_line.h"
 
 namespace dw {
 

@@ -130,9 +130,10 @@ std::vector<FaultCase> FaultCases() {
   };
 }
 
-std::string Expand(const std::string& spec, const std::string& first, const std::string& second) {
+std::string Expand(const std::string& pattern, const std::string& first,
+                   const std::string& second) {
   std::string out;
-  for (char c : spec) out += c == '1' ? first : c == '2' ? second : std::string(1, c);
+  for (char c : pattern) out += c == '1' ? first : c == '2' ? second : std::string(1, c);
   return out;
 }
 
