@@ -257,10 +257,12 @@ class CompactOptionStyle : public QProxyStyle {
     if (metric == PM_RadioButtonLabelSpacing) return std::max(2, base / 2);
     // Some design places are lower than today's indicators, whose lower
     // edge they would cut (by 2 device pixels at a scale of 2): the round
-    // indicator shrinks to the place instead, which keeps its row.
+    // indicator shrinks to the place instead, which keeps its row. It is
+    // never taller than its caption's line either, so that the options of
+    // one window, in low places or in higher ones, show one size.
     if ((metric == PM_ExclusiveIndicatorHeight || metric == PM_ExclusiveIndicatorWidth) &&
         widget != nullptr && widget->height() > 0) {
-      return std::min(base, widget->height());
+      return std::min({base, widget->height(), widget->fontMetrics().height()});
     }
     return base;
   }

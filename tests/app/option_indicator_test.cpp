@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <QStyleOption>
+#include <set>
 
 #include "dialogs/controls.h"
 #include "dialogs/layout.h"
@@ -27,6 +28,7 @@ TEST(OptionIndicator, FitsEveryDesignPlace) {
   for (const WindowLayout* design : {&ListWindowLayout(), &LanguageDialogLayout()}) {
     QWidget window;
     const Controls controls = BuildControls(*design, &window);
+    std::set<int> sizes;
     for (const ControlLayout& c : design->controls) {
       auto* option = qobject_cast<QRadioButton*>(controls.find(c.name, c.index));
       if (option == nullptr) continue;
@@ -37,11 +39,15 @@ TEST(OptionIndicator, FitsEveryDesignPlace) {
       const QRect indicator =
           option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &o, option);
       EXPECT_TRUE(option->rect().contains(indicator));
-      // Shrunk no more than the place needs.
+      // Shrunk no more than the place and the caption's line need.
       const int natural =
           QApplication::style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &o, nullptr);
-      EXPECT_EQ(indicator.height(), std::min(natural, Twips(c.height)));
+      EXPECT_EQ(indicator.height(),
+                std::min({natural, Twips(c.height), option->fontMetrics().height()}));
+      sizes.insert(indicator.height());
     }
+    // Low places and higher ones alike: one size in a window.
+    EXPECT_EQ(sizes.size(), 1u);
   }
 }
 
