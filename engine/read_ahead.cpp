@@ -91,27 +91,26 @@ class TaskDeque {
     }
     size_.store(q_.size());
   }
-  bool PopNewest(Slot*& t) {
-    if (size_.load(std::memory_order_relaxed) == 0) return false;
-    std::lock_guard lock(mu_);
-    if (q_.empty()) return false;
-    t = q_.back();
-    q_.pop_back();
-    size_.store(q_.size());
-    return true;
-  }
-  bool StealOldest(Slot*& t) {
-    if (size_.load(std::memory_order_relaxed) == 0) return false;
-    std::lock_guard lock(mu_);
-    if (q_.empty()) return false;
-    t = q_.front();
-    q_.pop_front();
-    size_.store(q_.size());
-    return true;
-  }
+  bool PopNewest(Slot*& t) { return Take(t, true); }
+  bool StealOldest(Slot*& t) { return Take(t, false); }
   bool Empty() const { return size_.load() == 0; }
 
  private:
+  bool Take(Slot*& t, bool newest) {
+    if (size_.load(std::memory_order_relaxed) == 0) return false;
+    std::lock_guard lock(mu_);
+    if (q_.empty()) return false;
+    if (newest) {
+      t = q_.back();
+      q_.pop_back();
+    } else {
+      t = q_.front();
+      q_.pop_front();
+    }
+    size_.store(q_.size());
+    return true;
+  }
+
   std::mutex mu_;
   std::deque<Slot*> q_;
   std::atomic<std::size_t> size_{0};
