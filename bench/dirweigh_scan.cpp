@@ -22,12 +22,11 @@
 namespace {
 
 // Does nothing but count what the scan asks of a window.
-class CountingHost : public dw::RunHost {
+class CountingHost : public dw::WindowlessRunHost {
  public:
-  explicit CountingHost(std::string start) : start_(std::move(start)) {}
+  using WindowlessRunHost::WindowlessRunHost;
   long yields = 0;
   long reports = 0;
-  std::string totals;
 
   void ReportError(std::string_view procedure, int number, long statement,
                    std::string_view text) override {
@@ -38,18 +37,6 @@ class CountingHost : public dw::RunHost {
   void Yield() override { ++yields; }
   bool StopRequested() override { return false; }
   void SetProgress(int) override {}
-  std::string StartDirectory() override { return start_; }
-  void SetListCaption(const std::string&) override {}
-  void SetProgressMode(bool) override {}
-  void StoreLastPath(const std::string&) override {}
-  void HideGrid() override {}
-  void SetTotalsLine(const std::string& line) override { totals = line; }
-  void ShowGridControls() override {}
-  bool ChartVisible() override { return false; }
-  void DrawChart(dw::ResultTable&) override {}
-
- private:
-  std::string start_;
 };
 
 int Usage() {
@@ -101,7 +88,7 @@ int main(int argc, char** argv) {
       out += c + 1 < dw::GridStore::kColumns ? '\t' : '\n';
     }
   }
-  out += host.totals + "\n";
+  out += host.totals() + "\n";
   out += "files=" + std::to_string(totals.totalFiles) +
          " bytes=" + std::to_string(totals.totalBytes) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);

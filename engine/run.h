@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "engine/grid_ops.h"
 #include "engine/scanner.h"
@@ -30,6 +31,27 @@ class RunHost : public ScanHost {
   // True when the list window shows its chart; then DrawChart follows.
   virtual bool ChartVisible() = 0;
   virtual void DrawChart(ResultTable& table) = 0;
+};
+
+// A run with no window: the start directory is given, the window steps do
+// nothing and the totals line is kept for the caller.
+class WindowlessRunHost : public RunHost {
+ public:
+  explicit WindowlessRunHost(std::string start) : start_(std::move(start)) {}
+  std::string StartDirectory() override { return start_; }
+  void SetListCaption(const std::string&) override {}
+  void SetProgressMode(bool) override {}
+  void StoreLastPath(const std::string&) override {}
+  void HideGrid() override {}
+  void SetTotalsLine(const std::string& totals) override { totals_ = totals; }
+  void ShowGridControls() override {}
+  bool ChartVisible() override { return false; }
+  void DrawChart(ResultTable&) override {}
+  const std::string& totals() const { return totals_; }
+
+ private:
+  std::string start_;
+  std::string totals_;
 };
 
 // The totals line: "Gesamt: 12,35 Megabyte in 321 Dateien" /

@@ -94,9 +94,10 @@ std::string_view Tail(std::string_view text, std::size_t keep) {
 // The run without a window: the start directory given, no settings written
 // (a report on a server must not change what the desktop program offers
 // next), failures as lines on standard error, progress on a terminal.
-class HeadlessHost : public RunHost {
+class HeadlessHost : public WindowlessRunHost {
  public:
-  HeadlessHost(std::string dir, HeadlessOutput& io) : dir_(std::move(dir)), io_(io) {}
+  HeadlessHost(std::string dir, HeadlessOutput& io)
+      : WindowlessRunHost(dir), dir_(std::move(dir)), io_(io) {}
   ~HeadlessHost() override { ClearProgress(); }
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
@@ -132,16 +133,6 @@ class HeadlessHost : public RunHost {
     bytes_[path] = bytes;
   }
 
-  std::string StartDirectory() override { return dir_; }
-  void SetListCaption(const std::string&) override {}
-  void SetProgressMode(bool) override {}
-  void StoreLastPath(const std::string&) override {}
-  void HideGrid() override {}
-  void SetTotalsLine(const std::string& totals) override { totals_ = totals; }
-  void ShowGridControls() override {}
-  bool ChartVisible() override { return false; }
-  void DrawChart(ResultTable&) override {}
-
   // Takes the progress line away, before anything else is written.
   void ClearProgress() {
     if (!progressShown_) return;
@@ -151,7 +142,6 @@ class HeadlessHost : public RunHost {
   }
 
   int failures() const { return failures_; }
-  const std::string& totals() const { return totals_; }
   // The exact bytes of the row showing path.
   std::int64_t bytesOf(const std::string& path) const {
     const auto found = bytes_.find(path);
@@ -161,7 +151,6 @@ class HeadlessHost : public RunHost {
  private:
   std::string dir_;
   HeadlessOutput& io_;
-  std::string totals_;
   std::map<std::string, std::int64_t> bytes_;
   int percent_ = 0;
   int failures_ = 0;
