@@ -87,13 +87,20 @@ bool CountFile(DirListing& out, int statError, std::int64_t length) {
 // past it the rest goes out in batches of kBatchFiles.
 constexpr std::int64_t kSplitAfterFiles = 1024;
 constexpr std::size_t kBatchFiles = 512;
+// Batches posted and not yet counted, at most: beyond it the lister stats
+// them too instead of listing on. Listing is ten times as fast as the stats,
+// so without a bound every batch of a big directory was held at once.
+constexpr std::size_t kBatchesInFlight = 64;
 
 // The batches of the directory being listed; waits for all of them on every
-// way out, since they use its descriptor.
+// way out, since they use its descriptor. Batches done at the front are
+// counted into the listing while it goes on and let go of their names at
+// once: a directory of 300,000 files otherwise held 20 MB until its end.
 class Batches {
  public:
-  Batches(DirReader& reader, StatPool& pool, int fd, const std::atomic<bool>* cancel)
-      : reader_(reader), pool_(pool), fd_(fd), cancel_(cancel) {}
+  Batches(DirReader& reader, StatPool& pool, int fd, const std::atomic<bool>* cancel,
+          DirListing& out)
+      : reader_(reader), pool_(pool), fd_(fd), cancel_(cancel), out_(out) {}
   Batches(const Batches&) = delete;
   Batches& operator=(const Batches&) = delete;
   ~Batches() {
@@ -105,15 +112,7 @@ class Batches {
       Wait();
     }
     reader_.DeferStats(false);
-    // The pool keeps the batches until it ends; their contents go now.
-    for (StatBatch* b : posted_) {
-      b->names = std::string();
-      b->at = {};
-      b->length = {};
-      b->statError = {};
-      b->isDirectory = {};
-      b->known = {};
-    }
+    for (StatBatch* b : posted_) Free(*b);
   }
 
   void Add(const DirEntry& entry) {
@@ -132,29 +131,73 @@ class Batches {
     if (b.at.size() >= kBatchFiles) Flush();
   }
 
-  // Waits for every batch and counts their files in listing order; false
-  // when one of them made the directory unreadable.
-  bool Replay(DirListing& out) {
+  // Waits for every batch and counts the rest of their files in listing
+  // order; false when one of them made the directory unreadable.
+  bool Replay() {
     Wait();
-    for (StatBatch* b : posted_) {
-      for (std::size_t k = 0; k < b->at.size(); ++k) {
-        if (b->isDirectory[k]) {
-          // Became a directory after it was listed as a file.
-          out.subdirs.emplace_back(b->names.data() + b->at[k]);
-        } else if (!CountFile(out, b->statError[k], b->length[k])) {
-          return false;
-        }
-      }
-    }
-    return true;
+    Count();
+    for (std::string& name : late_) out_.subdirs.push_back(std::move(name));
+    return !unreadable_;
   }
 
  private:
+  // The pool keeps the batches until it ends; their contents go as soon as
+  // they are counted.
+  // (Assigning empty ones would keep the buffers.)
+  static void Free(StatBatch& b) {
+    std::string().swap(b.names);
+    std::vector<std::uint32_t>().swap(b.at);
+    std::vector<std::int64_t>().swap(b.length);
+    std::vector<int>().swap(b.statError);
+    std::vector<unsigned char>().swap(b.isDirectory);
+    std::vector<unsigned char>().swap(b.known);
+  }
+
+  // Counts the batches at the front that are done, in listing order.
+  void Count() {
+    for (; counted_ < posted_.size(); ++counted_) {
+      StatBatch& b = *posted_[counted_];
+      if (b.state.load(std::memory_order_acquire) != 2) return;
+      for (std::size_t k = 0; k < b.at.size() && !unreadable_; ++k) {
+        if (b.isDirectory[k]) {
+          // Became a directory after it was listed as a file: named after
+          // the directories the listing found.
+          late_.emplace_back(b.names.data() + b.at[k]);
+        } else if (!CountFile(out_, b.statError[k], b.length[k])) {
+          unreadable_ = true;
+        }
+      }
+      Free(b);
+    }
+  }
+
   void Flush() {
     if (!current_) return;
     posted_.push_back(current_);
     pool_.Post(*current_);
     current_ = nullptr;
+    Count();
+    while (posted_.size() - counted_ > kBatchesInFlight) {
+      RunOldestUntaken();
+      Count();
+    }
+  }
+
+  // Stats the oldest batch nobody has taken, or waits for the front one.
+  void RunOldestUntaken() {
+    for (std::size_t k = counted_; k < posted_.size(); ++k) {
+      StatBatch& b = *posted_[k];
+      int expected = 0;
+      if (b.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        RunStatBatch(reader_, b, cancel_);
+        return;
+      }
+    }
+    StatBatch& front = *posted_[counted_];
+    for (int st = front.state.load(std::memory_order_acquire); st != 2;
+         st = front.state.load(std::memory_order_acquire)) {
+      front.state.wait(st, std::memory_order_acquire);
+    }
   }
 
   void Wait() {
@@ -179,8 +222,12 @@ class Batches {
   StatPool& pool_;
   int fd_;
   const std::atomic<bool>* cancel_;
+  DirListing& out_;
   StatBatch* current_ = nullptr;
   std::vector<StatBatch*> posted_;
+  std::size_t counted_ = 0;  // posted_ before this are counted and freed
+  std::vector<std::string> late_;
+  bool unreadable_ = false;
 };
 
 }  // namespace
@@ -239,11 +286,11 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
       }
       if (!CountFile(out, entry.statError, entry.length)) return Unreadable();
       if (pool && out.files >= kSplitAfterFiles) {
-        batches.emplace(reader, *pool, fd, cancel);
+        batches.emplace(reader, *pool, fd, cancel, out);
         reader.DeferStats(true);
       }
     }
-    if (batches && !batches->Replay(out)) return Unreadable();
+    if (batches && !batches->Replay()) return Unreadable();
     if (listError != 0) {
       if (IsDirectoryLevel(listError)) return Unreadable();
       // Before the first entry the listing failed; after it, the file loop.

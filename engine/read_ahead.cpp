@@ -37,10 +37,9 @@ constexpr unsigned kSettled = 16;
 // How often the walk looks at a slot being read before it sleeps on it: a
 // longer spin only takes a core from the workers where cores are few.
 constexpr int kSpins = 200;
-// Slots a worker looks at, in the walk's order from where the walk is, to
-// find a directory nobody reads yet: as far as the look-ahead reaches. Read
-// in that order, the directories are ready when the walk gets there; a
-// window of 64 took 1.35 x as long on /usr.
+// Slots a worker that keeps reading above the look-ahead bound looks at, in
+// the walk's order from where the walk is, to find a directory nobody reads
+// yet: what it reads there is what the walk needs next.
 constexpr int kNearVisits = 4096;
 
 void CpuRelax() {
@@ -56,21 +55,31 @@ struct SharedFd {
   DirReader* owner = nullptr;  // the reader that opened it
 };
 
-// A directory the walk will reach: known from its parent's listing.
+// A directory the walk will reach: known from its parent's listing. Slots
+// stay until the scan ends, so they are kept small: 144 bytes and the name
+// (a whole listing in each, and a vector of pointers to the children, took
+// twice that: 11 MB more on a scan of / with 121,000 directories).
 struct Slot {
   std::atomic<unsigned> state{kPending};
-  int depth = 0;
-  Slot* parent = nullptr;
   // Owes one release to parent->dir; whoever moves the slot out of pending
   // (its reader or the walk dropping it) pays it.
   bool holdsRef = false;
-  std::string name;
-  SharedFd dir;
   // Written by its reader before the slot is marked done.
   bool readAhead = false;  // read by a worker: counted in the look-ahead
+  // The listing but for its subdirectory names, which are the children's,
+  // and its failure text, which is that of its number.
+  DirListing::Outcome outcome = DirListing::Outcome::Read;
+  int number = 0;
+  long statement = 0;
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
   std::int64_t nameBytes = 0;
-  DirListing listing;
-  std::vector<Slot*> children;  // never changed once the slot is done
+  Slot* parent = nullptr;
+  std::string name;
+  SharedFd dir;
+  // Its subdirectories in listing order; never changed once the slot is done.
+  Slot* children = nullptr;
+  std::size_t childCount = 0;
   // The next child the walk will hand over; written by the walk only.
   std::atomic<std::size_t> cursor{0};
   // Every child before this one is settled or dropped: where searches for
@@ -83,10 +92,10 @@ struct Slot {
 class TaskDeque {
  public:
   // Never throws: a directory that cannot be queued stays pending for the walk.
-  void Push(Slot* const* slots, std::size_t n, bool reversed) {
+  void Push(Slot* slots, std::size_t n, bool reversed) {
     std::lock_guard lock(mu_);
     try {
-      for (std::size_t k = 0; k < n; ++k) q_.push_back(slots[reversed ? n - 1 - k : k]);
+      for (std::size_t k = 0; k < n; ++k) q_.push_back(&slots[reversed ? n - 1 - k : k]);
     } catch (const std::bad_alloc&) {
     }
     size_.store(q_.size());
@@ -162,7 +171,17 @@ struct ReadAheadSource::Impl {
     Context(Impl& m, int i) : index(i), port(m) {}
     int index;
     std::unique_ptr<DirReader> reader;
-    std::deque<Slot> arena;  // the slots this thread created; freed when the scan ends
+    // The slots this thread created, a directory's subdirectories together;
+    // freed when the scan ends.
+    struct Block {
+      std::unique_ptr<Slot[]> slots;
+      std::size_t count;
+    };
+    std::vector<Block> arena;
+    Slot* NewSlots(std::size_t n) {  // throws bad_alloc
+      arena.push_back({std::make_unique<Slot[]>(n), n});
+      return arena.back().slots.get();
+    }
     TaskDeque tasks;
     Port port;
     std::vector<Slot*> scratch;
@@ -328,46 +347,53 @@ struct ReadAheadSource::Impl {
   // marks it done. Returns a lone child for a worker to go on with.
   Slot* ListSlot(Context& c, Slot* s, int fd, bool worker) {
     DirListing l = fd < 0 ? OpenFailure(-fd) : GetFileSpace(*c.reader, fd, &cancel, &c.port);
-    std::vector<Slot*> kids;
+    Slot* kids = nullptr;
+    std::size_t n = 0;
+    std::int64_t nameBytes = NameBytes(l);
     if (l.outcome != DirListing::Outcome::Unreadable && !l.subdirs.empty()) {
       try {
-        kids.reserve(l.subdirs.size());
-        for (const std::string& name : l.subdirs) {
-          Slot& k = c.arena.emplace_back();
-          k.parent = s;
-          k.depth = s->depth + 1;
-          k.name = name;
-          kids.push_back(&k);
+        n = l.subdirs.size();
+        kids = c.NewSlots(n);
+        for (std::size_t k = 0; k < n; ++k) {
+          kids[k].parent = s;
+          kids[k].name = std::move(l.subdirs[k]);
         }
       } catch (const std::bad_alloc&) {
-        kids.clear();
+        kids = nullptr;
+        n = 0;
         l = OutOfMemory();
+        nameBytes = 0;
       }
     }
     const bool root = s->parent == nullptr;
     if (root) {
       // The start directory stays open until the scan ends.
-      s->dir.refs.store(static_cast<int>(kids.size()) + 1);
-      for (Slot* k : kids) k->holdsRef = true;
-    } else if (fd >= 0 && !kids.empty() && openParents.fetch_add(1) < budget) {
+      s->dir.refs.store(static_cast<int>(n) + 1);
+      for (std::size_t k = 0; k < n; ++k) kids[k].holdsRef = true;
+    } else if (fd >= 0 && n > 0 && openParents.fetch_add(1) < budget) {
       s->dir.fd = fd;
       s->dir.owner = c.reader.get();
-      s->dir.refs.store(static_cast<int>(kids.size()));
-      for (Slot* k : kids) k->holdsRef = true;
+      s->dir.refs.store(static_cast<int>(n));
+      for (std::size_t k = 0; k < n; ++k) kids[k].holdsRef = true;
     } else {
-      if (fd >= 0 && !kids.empty()) openParents.fetch_sub(1);
+      if (fd >= 0 && n > 0) openParents.fetch_sub(1);
       if (fd >= 0) c.reader->Close(fd);
     }
-    s->nameBytes = NameBytes(l);
-    s->listing = std::move(l);
-    s->children = std::move(kids);
+    s->nameBytes = nameBytes;
+    s->outcome = l.outcome;
+    s->number = l.number;
+    s->statement = l.statement;
+    s->files = l.files;
+    s->bytes = l.bytes;
+    s->children = kids;
+    s->childCount = n;
     s->readAhead = worker;
     if (worker) {
       ahead.fetch_add(1);
       aheadBytes.fetch_add(s->nameBytes);
     }
     unsigned old = s->state.load(std::memory_order_relaxed);
-    const unsigned done = kDone | (s->children.empty() ? kSettled : 0);
+    const unsigned done = kDone | (n == 0 ? kSettled : 0);
     while (
         !s->state.compare_exchange_weak(old, done | (old & kDropped), std::memory_order_acq_rel)) {
     }
@@ -378,17 +404,16 @@ struct ReadAheadSource::Impl {
         ahead.fetch_sub(1);
         aheadBytes.fetch_sub(s->nameBytes);
       }
-      for (Slot* k : s->children) DropFresh(k);
-      s->listing = DirListing();
+      for (std::size_t k = 0; k < n; ++k) DropFresh(&kids[k]);
       return nullptr;
     }
-    const std::size_t n = s->children.size();
+    // From here on only kids and n: the walk may have taken s already.
     if (n == 0) return nullptr;
     // A lone subdirectory stays with this thread: a chain never changes hands.
-    if (n == 1) return worker ? s->children[0] : nullptr;
+    if (n == 1) return worker ? kids : nullptr;
     // The owner takes its newest task first, so the first subdirectory goes
     // last; thieves take the walk's oldest, its next directory first.
-    c.tasks.Push(s->children.data(), n, worker);
+    c.tasks.Push(kids, n, worker);
     WakeIdle(n);
     return nullptr;
   }
@@ -438,7 +463,8 @@ struct ReadAheadSource::Impl {
     return s->state.compare_exchange_strong(expected, kReading, std::memory_order_acquire);
   }
 
-  // A directory nobody reads yet, close ahead of the walk in its order. The
+  // A directory nobody reads yet, close ahead of the walk in its order (for
+  // the workers that go on reading above the look-ahead bound). The
   // first such one is left to the walk, which gets there sooner than a
   // worker could hand it over; so is a lone subdirectory, which stays with
   // the thread that found it.
@@ -455,7 +481,7 @@ struct ReadAheadSource::Impl {
           {node, std::max(from, node->searchFrom.load(std::memory_order_relaxed)), false, true});
       while (!stack.empty() && visits > 0) {
         Context::SearchStep& top = stack.back();
-        if (top.next >= top.at->children.size()) {
+        if (top.next >= top.at->childCount) {
           // Marked once it is known, so that later searches skip the whole
           // subtree instead of walking the read part ahead of the walk again.
           const bool settled = top.whole && top.settled;
@@ -464,7 +490,7 @@ struct ReadAheadSource::Impl {
           if (!settled && !stack.empty()) stack.back().settled = false;
           continue;
         }
-        Slot* k = top.at->children[top.next++];
+        Slot* k = &top.at->children[top.next++];
         --visits;
         const unsigned st = k->state.load(std::memory_order_acquire);
         if (st & (kDropped | kSettled)) {
@@ -478,7 +504,7 @@ struct ReadAheadSource::Impl {
         }
         top.settled = false;
         if ((st & kPhase) == kPending) {
-          if (top.at->children.size() == 1) continue;
+          if (top.at->childCount == 1) continue;
           if (!leftOne) {
             leftOne = true;
           } else if (Claim(k)) {
@@ -533,7 +559,7 @@ struct ReadAheadSource::Impl {
       }
       if (OverBound()) {
         if (next) {
-          c.tasks.Push(&next, 1, false);
+          c.tasks.Push(next, 1, false);
           next = nullptr;
         }
         if (c.index < keepReading) {
@@ -554,11 +580,12 @@ struct ReadAheadSource::Impl {
         if (Claim(s)) next = ReadSlot(c, s, true);
         continue;
       }
-      // The walk's next directories first, then read ahead of it.
-      if (Slot* s = NearWalk(c)) {
-        next = ReadSlot(c, s, true);
-        continue;
-      }
+      // Depth first in this thread's own part of the tree, then the oldest
+      // (the shallowest, and so the nearest the walk) of another's. Looking
+      // for the first unread directory ahead of the walk instead cost a
+      // tenth of all CPU time on /usr at 15 cores, mostly in searches that
+      // found nothing, and made no directory ready sooner: the walk had
+      // waited for 4 to 14 directories of 17,000 either way.
       Slot* t = nullptr;
       if (c.tasks.PopNewest(t) || Steal(c, t)) {
         if (Claim(t)) next = ReadSlot(c, t, true);
@@ -606,8 +633,7 @@ struct ReadAheadSource::Impl {
             ahead.fetch_sub(1);
             aheadBytes.fetch_sub(x->nameBytes);
           }
-          x->listing = DirListing();
-          stack.insert(stack.end(), x->children.begin(), x->children.end());
+          for (std::size_t k = 0; k < x->childCount; ++k) stack.push_back(&x->children[k]);
           break;
         default:
           break;  // its reader sees the mark when it is done
@@ -616,9 +642,9 @@ struct ReadAheadSource::Impl {
   }
 
   void DropRest(Slot* s) {
-    const std::size_t n = s->children.size();
+    const std::size_t n = s->childCount;
     for (std::size_t k = s->cursor.load(std::memory_order_relaxed); k < n; ++k) {
-      Drop(s->children[k]);
+      Drop(&s->children[k]);
     }
     s->cursor.store(n, std::memory_order_relaxed);
   }
@@ -644,7 +670,15 @@ struct ReadAheadSource::Impl {
       }
       s->state.wait(st, std::memory_order_acquire);
     }
-    DirListing out = std::move(s->listing);
+    DirListing out;
+    out.outcome = s->outcome;
+    out.files = s->files;
+    out.bytes = s->bytes;
+    if (s->outcome == DirListing::Outcome::Failed) {
+      out.number = s->number;
+      out.statement = s->statement;
+      out.text = ErrorText(s->number);
+    }
     if (s->readAhead) {
       ahead.fetch_sub(1);
       aheadBytes.fetch_sub(s->nameBytes);
@@ -652,6 +686,8 @@ struct ReadAheadSource::Impl {
     chain.push_back(s);
     walkAt.store(s, std::memory_order_release);
     AfterWalkMoved();
+    out.subdirs.reserve(s->childCount);
+    for (std::size_t k = 0; k < s->childCount; ++k) out.subdirs.push_back(s->children[k].name);
     return out;
   }
 
@@ -669,9 +705,12 @@ struct ReadAheadSource::Impl {
     for (std::thread& t : ending) t.join();
     // Still open: the start directory, and parents of skipped subdirectories.
     for (const auto& ctx : contexts) {
-      for (Slot& s : ctx->arena) {
-        if (s.dir.refs.load() > 0) s.dir.owner->Close(s.dir.fd);
-        s.dir.refs.store(0);
+      for (const Context::Block& b : ctx->arena) {
+        for (std::size_t k = 0; k < b.count; ++k) {
+          Slot& s = b.slots[k];
+          if (s.dir.refs.load() > 0) s.dir.owner->Close(s.dir.fd);
+          s.dir.refs.store(0);
+        }
       }
     }
     chain.clear();
@@ -737,7 +776,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   walk.reader = m.NewReader();
   const int fd = walk.reader->Open(AT_FDCWD, path.c_str(), true);
   if (fd < 0) return OpenFailure(-fd);
-  Slot* root = &walk.arena.emplace_back();
+  Slot* root = walk.NewSlots(1);
   root->name = path;
   root->state.store(kReading);
   root->dir.fd = fd;
@@ -755,22 +794,21 @@ DirListing ReadAheadSource::ReadChild(int depth, const std::string& name) {
   for (std::size_t k = m.chain.size(); k-- > level;) m.DropRest(m.chain[k]);
   m.chain.resize(level);
   Slot* parent = m.chain.back();
-  const std::size_t n = parent->children.size();
+  const std::size_t n = parent->childCount;
   const std::size_t from = parent->cursor.load(std::memory_order_relaxed);
   std::size_t at = from;
-  while (at < n && parent->children[at]->name != name) ++at;
+  while (at < n && parent->children[at].name != name) ++at;
   if (at == n) {
     // Not a directory the parent's listing named: read it on the spot.
-    Slot* s = &m.walk().arena.emplace_back();
+    Slot* s = m.walk().NewSlots(1);
     s->parent = parent;
-    s->depth = depth;
     s->name = name;
     return m.Take(s);
   }
-  for (std::size_t k = from; k < at; ++k) m.Drop(parent->children[k]);
+  for (std::size_t k = from; k < at; ++k) m.Drop(&parent->children[k]);
   parent->cursor.store(at + 1, std::memory_order_relaxed);
   if (at > from) m.AfterWalkMoved();
-  return m.Take(parent->children[at]);
+  return m.Take(&parent->children[at]);
 }
 
 int ReadAheadWorkerCount() {

@@ -4,14 +4,13 @@
 //
 // Every directory the walk will reach has a slot (pending, being read, done)
 // that the walk finds from its parent's slot by a cursor, without a lock. A
-// worker first takes the first unread directory in the walk's order ahead of
-// it, then its own task deque (the newest task, so it reads depth first), then
-// steals the oldest of another's. Each directory is opened once, relative to
-// its parent's descriptor, which is shared by its subdirectories until the
-// last of them is open. The walk reads a directory nobody has started yet
-// itself; the files of a big directory are stat'ed in batches by every thread
-// that is free. Slots live until the scan ends (about 250 bytes a directory);
-// the listings they hold go to the walk or are dropped as soon as it passes.
+// worker takes the newest task of its own deque (so it reads depth first),
+// otherwise steals the oldest of another's. Each directory is opened once,
+// relative to its parent's descriptor, which is shared by its subdirectories
+// until the last of them is open. The walk reads a directory nobody has
+// started yet itself; the files of a big directory are stat'ed in batches by
+// every thread that is free. Slots live until the scan ends (about 150 bytes
+// a directory, its name included); what a listing says goes to the walk.
 #pragma once
 
 #include <cstddef>

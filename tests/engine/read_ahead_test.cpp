@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -388,6 +389,64 @@ TEST(ReadAhead, AFewDescriptorsServeADeepChainAndABushyTree) {
     EXPECT_LE(peak.load(), ahead.descriptorBudget() + 2 * (workers + 1) + 1) << c.what;
     EXPECT_EQ(live.load(), 0) << c.what;
   }
+}
+
+// Lists `files` files of one byte each, every length known from the listing,
+// without touching a disk.
+class ManyFilesReader : public DirReader {
+ public:
+  explicit ManyFilesReader(int files) : files_(files) {}
+  void Begin(int) override { next_ = 0; }
+  int Next(DirEntry& entry) override {
+    if (next_ == files_) return 0;
+    name_ = "file" + std::to_string(next_++);
+    entry = DirEntry{};
+    entry.name = name_;
+    entry.length = 1;
+    return 1;
+  }
+  bool IsSystemDirectory(int) override { return false; }
+
+ private:
+  int files_;
+  int next_ = 0;
+  std::string name_;
+};
+
+// Keeps every batch and never runs one: the lister has to.
+class IdlePool : public StatPool {
+ public:
+  std::deque<StatBatch> batches;
+  std::size_t mostHeld = 0;  // batches holding their names at a post, at most
+  StatBatch& NewBatch() override { return batches.emplace_back(); }
+  void Post(StatBatch&) override {
+    std::size_t held = 0;
+    for (const StatBatch& b : batches) {
+      if (b.at.capacity() > 0) ++held;
+    }
+    mostHeld = std::max(mostHeld, held);
+  }
+};
+
+TEST(ReadAhead, ABigDirectoryHoldsOnlyAFewBatchesAtOnce) {
+  // 300 batches of files after the first 1,024: all of them held until the
+  // end of the listing had let memory grow with the directory.
+  ManyFilesReader reader(1024 + 300 * 512);
+  IdlePool pool;
+  const DirListing l = GetFileSpace(reader, 3, nullptr, &pool);
+  EXPECT_EQ(l.outcome, DirListing::Outcome::Read);
+  EXPECT_EQ(l.files, 1024 + 300 * 512);
+  EXPECT_EQ(l.bytes, 1024 + 300 * 512);
+  EXPECT_EQ(pool.batches.size(), 300u);
+  EXPECT_LT(pool.mostHeld, 100u);
+  std::size_t kept = 0;  // batches that still hold buffers after the listing
+  for (const StatBatch& b : pool.batches) {
+    if (b.at.capacity() > 0 || b.length.capacity() > 0 ||
+        b.names.capacity() > std::string().capacity()) {
+      ++kept;
+    }
+  }
+  EXPECT_EQ(kept, 0u);
 }
 
 TEST(ReadAhead, WorkersFollowTheCoresWithACap) {
