@@ -193,6 +193,7 @@ struct ReadAheadSource::Impl {
     };
     std::vector<SearchStep> search;
     long diskReads = 0;  // block reads this thread had done at its last look
+    unsigned readsSinceLook = 0;
   };
 
   int workers = 0;  // reading from the start; the disk workers follow
@@ -432,8 +433,11 @@ struct ReadAheadSource::Impl {
 
   // A worker's read that had to wait for the disk brings in one more disk
   // worker. (The walk reads a chain, which more threads would not speed up.)
+  // Looked at after every eighth read: asking after each one was a
+  // hundredth of a warm scan on two cores, where no disk worker ever starts.
   void NoteDiskReads(Context& c) {
     if (diskActive.load(std::memory_order_relaxed) >= limits.diskWorkers) return;
+    if ((++c.readsSinceLook & 7) != 0) return;
     const long before = c.diskReads;
     c.diskReads = DiskReadsNow();
     if (c.diskReads == before) return;
