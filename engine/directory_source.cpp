@@ -88,14 +88,14 @@ bool CountFile(DirListing& out, int statError, std::int64_t length) {
 constexpr std::int64_t kSplitAfterFiles = 1024;
 constexpr std::size_t kBatchFiles = 512;
 // Batches posted and not yet counted, at most: beyond it the lister stats
-// them too instead of listing on. Listing is ten times as fast as the stats,
-// so without a bound every batch of a big directory was held at once.
+// them too instead of listing on. Listing outruns the stats by far, so
+// without a bound every batch of a big directory was held at once.
 constexpr std::size_t kBatchesInFlight = 64;
 
 // The batches of the directory being listed; waits for all of them on every
 // way out, since they use its descriptor. Batches done at the front are
-// counted into the listing while it goes on and let go of their names at
-// once: a directory of 300,000 files otherwise held 20 MB until its end.
+// counted into the listing while it goes on and let go of their buffers at
+// once (a directory of 300,000 files held 10 MB until the scan ended).
 class Batches {
  public:
   Batches(DirReader& reader, StatPool& pool, int fd, const std::atomic<bool>* cancel,
@@ -141,9 +141,8 @@ class Batches {
   }
 
  private:
-  // The pool keeps the batches until it ends; their contents go as soon as
-  // they are counted.
-  // (Assigning empty ones would keep the buffers.)
+  // The pool keeps the batches until it ends; their buffers go as soon as
+  // they are counted (swapped out: assigning empty ones keeps the capacity).
   static void Free(StatBatch& b) {
     std::string().swap(b.names);
     std::vector<std::uint32_t>().swap(b.at);
