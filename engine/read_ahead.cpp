@@ -41,6 +41,9 @@ constexpr int kSpins = 200;
 // the walk's order from where the walk is, to find a directory nobody reads
 // yet: what it reads there is what the walk needs next.
 constexpr int kNearVisits = 4096;
+// Sectors of 512 bytes read from the disk by one worker in eight of its
+// reads that call in a disk worker.
+constexpr long kDiskSectors = 32;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -431,16 +434,19 @@ struct ReadAheadSource::Impl {
     return getrusage(RUSAGE_THREAD, &use) == 0 ? use.ru_inblock : 0;
   }
 
-  // A worker's read that had to wait for the disk brings in one more disk
-  // worker. (The walk reads a chain, which more threads would not speed up.)
-  // Looked at after every eighth read: asking after each one was a
-  // hundredth of a warm scan on two cores, where no disk worker ever starts.
+  // A worker whose reads wait for the disk brings in one more disk worker.
+  // (The walk reads a chain, which more threads would not speed up.) Looked
+  // at after every eighth read: asking after each one was a hundredth of a
+  // warm scan on two cores. A cold /usr reads 18 sectors a directory; a warm
+  // one now and then a few blocks the cache had let go, and calling in a
+  // disk worker for each (22 once, 90 ms instead of 63) only crowded the
+  // cores: so it takes 16 KB in 8 reads.
   void NoteDiskReads(Context& c) {
     if (diskActive.load(std::memory_order_relaxed) >= limits.diskWorkers) return;
     if ((++c.readsSinceLook & 7) != 0) return;
     const long before = c.diskReads;
     c.diskReads = DiskReadsNow();
-    if (c.diskReads == before) return;
+    if (c.diskReads - before < kDiskSectors) return;
     int active = diskActive.load();
     while (active < limits.diskWorkers && !diskActive.compare_exchange_weak(active, active + 1)) {
     }
