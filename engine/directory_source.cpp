@@ -119,6 +119,13 @@ class Batches {
     if (!current_) {
       current_ = &pool_.NewBatch();
       current_->dirFd = fd_;
+      // The lister is what a big directory waits for: no regrowing on its way.
+      current_->at.reserve(kBatchFiles);
+      current_->names.reserve(kBatchFiles * 16);
+      current_->length.reserve(kBatchFiles);
+      current_->statError.reserve(kBatchFiles);
+      current_->isDirectory.reserve(kBatchFiles);
+      current_->known.reserve(kBatchFiles);
     }
     StatBatch& b = *current_;
     b.at.push_back(static_cast<std::uint32_t>(b.names.size()));
