@@ -59,7 +59,7 @@ struct SharedFd {
 };
 
 // A directory the walk will reach: known from its parent's listing. Slots
-// stay until the scan ends, so they are kept small: 144 bytes and the name
+// stay until the scan ends, so they are kept small: 136 bytes and the name
 // (a whole listing in each, and a vector of pointers to the children, took
 // twice that: 11 MB more on a scan of / with 121,000 directories).
 struct Slot {
