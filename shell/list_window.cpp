@@ -121,6 +121,12 @@ SortOptions ListWindow::sortOptions() const {
   return options;
 }
 
+void ListWindow::Resort(ResultTable& table, const NumberFormat& numbers,
+                        ErrorReporter& reporter) {
+  GridToArray(table, grid_, numbers);
+  if (ShowGrid(table, grid_, sortOptions(), numbers, reporter)) ShowGridControls();
+}
+
 void ListWindow::SelectSortOption(SortField field) {
   sortField_->button(static_cast<int>(field))->setChecked(true);
 }

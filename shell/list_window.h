@@ -53,6 +53,9 @@ class ListWindow : public QWidget {
   // its sort options.
   void HideGrid();
   void ShowGridControls();
+  // Sorts the grid's rows by the chosen options through `table` and shows
+  // the grid controls again when that worked.
+  void Resort(ResultTable& table, const NumberFormat& numbers, ErrorReporter& reporter);
 
   // The totals line of the last analysis ("" before the first), the caption
   // of both frames and the last line of a saved block.

@@ -1,6 +1,5 @@
 // The chart side of a list window: drawing its two charts and laying out the
 // legend for the chosen chart type.
-#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -55,11 +54,10 @@ void ListWindow::SortByShare(ResultTable& table, const NumberFormat& numbers,
                              ErrorReporter& reporter) {
   {
     const QSignalBlocker quiet(this);
-    sortOrder_->button(1)->setChecked(true);
-    sortField_->button(static_cast<int>(SortField::Percent))->setChecked(true);
+    SelectSortOption(SortOrder::Descending);
+    SelectSortOption(SortField::Percent);
   }
-  GridToArray(table, grid_, numbers);
-  if (ShowGrid(table, grid_, sortOptions(), numbers, reporter)) ShowGridControls();
+  Resort(table, numbers, reporter);
 }
 
 void ListWindow::DrawChart(ResultTable& table, Language language, const NumberFormat& numbers,

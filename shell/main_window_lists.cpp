@@ -107,12 +107,8 @@ void MainWindow::OnSortOptionClicked(ListWindow& list) {
 }
 
 void MainWindow::Resort(ListWindow& list) {
-  Guarded(*reporter_, "fctlSortField_Click", [&](long&) {
-    GridToArray(state_.resultTable, list.grid(), numbers_);
-    if (ShowGrid(state_.resultTable, list.grid(), list.sortOptions(), numbers_, *reporter_)) {
-      list.ShowGridControls();
-    }
-  });
+  Guarded(*reporter_, "fctlSortField_Click",
+          [&](long&) { list.Resort(state_.resultTable, numbers_, *reporter_); });
 }
 
 void MainWindow::OnChartOptionClicked(ListWindow&, int) {
