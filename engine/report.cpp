@@ -193,8 +193,7 @@ void ReportWriter::Open(const std::string& path, int mode) {
   path_ = path;
 }
 
-bool ReportWriter::PathStillNamesOpenFile() const {
-  struct stat opened {};
+bool ReportWriter::PathStillNamesOpenFile(struct stat& opened) const {
   if (::fstat(fd_, &opened) != 0 || opened.st_nlink == 0) return false;
   struct stat named {};
   if (::stat(path_.c_str(), &named) != 0) return false;
@@ -220,9 +219,11 @@ ReportWriter::Landed ReportWriter::OpenPathAgain() {
 ReportWriter::Landed ReportWriter::Append(std::string_view bytes) {
   if (path_.empty()) throw Failure(err::kBadFileName);
   Landed landed = Landed::kAppended;
-  if (fd_ < 0 || !PathStillNamesOpenFile()) landed = OpenPathAgain();
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw Failure::FromErrno(errno);
+  if (fd_ < 0 || !PathStillNamesOpenFile(st)) {
+    landed = OpenPathAgain();
+    if (::fstat(fd_, &st) != 0) throw Failure::FromErrno(errno);
+  }
   // One write call for the whole block, so that a kill leaves all of it or
   // none in practice; the loop only carries on after a short write.
   std::size_t done = 0;

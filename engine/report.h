@@ -3,6 +3,8 @@
 // that stays open between saves.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -85,7 +87,8 @@ class ReportWriter {
   bool isOpen() const { return fd_ >= 0; }
 
  private:
-  bool PathStillNamesOpenFile() const;
+  // `opened` gets the open file's status, which Append needs anyway.
+  bool PathStillNamesOpenFile(struct stat& opened) const;
   Landed OpenPathAgain();
   void Open(const std::string& path, int mode);
   int fd_ = -1;

@@ -97,7 +97,7 @@ std::string_view Tail(std::string_view text, std::size_t keep) {
 class HeadlessHost : public WindowlessRunHost {
  public:
   HeadlessHost(std::string dir, HeadlessOutput& io)
-      : WindowlessRunHost(dir), dir_(std::move(dir)), io_(io) {}
+      : WindowlessRunHost(std::move(dir)), io_(io) {}
   ~HeadlessHost() override { ClearProgress(); }
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
@@ -105,7 +105,7 @@ class HeadlessHost : public WindowlessRunHost {
   void ReportError(std::string_view procedure, int number, long statement,
                    std::string_view text) override {
     ClearProgress();
-    Print(io_.err, "dirweigh: " + OneLine(dir_) + ": " + std::string(procedure) + ": error " +
+    Print(io_.err, "dirweigh: " + OneLine(StartDirectory()) + ": " + std::string(procedure) + ": error " +
                        std::to_string(number) + " (" + std::string(text) + ") in statement " +
                        std::to_string(statement) + "\n");
     ++failures_;
@@ -149,7 +149,6 @@ class HeadlessHost : public WindowlessRunHost {
   }
 
  private:
-  std::string dir_;
   HeadlessOutput& io_;
   std::map<std::string, std::int64_t> bytes_;
   int percent_ = 0;
@@ -164,8 +163,8 @@ NumberFormat NumbersOf(const HeadlessOutput& io) {
 // One analysis as a new list window would hold it (sorted by percent,
 // largest first), its totals line in `language`. False, with a line on
 // io.err, when dir cannot be opened.
-bool Analyse(const std::string& dir, Language language, HeadlessHost& host, GridStore& grid,
-             HeadlessOutput& io) {
+bool Analyse(const std::string& dir, Language language, const NumberFormat& numbers,
+             HeadlessHost& host, GridStore& grid, HeadlessOutput& io) {
   // The scan counts a start directory it cannot list as empty; here that
   // would be a silent, wrong report, so it is checked first.
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -175,7 +174,7 @@ bool Analyse(const std::string& dir, Language language, HeadlessHost& host, Grid
   }
   ::close(fd);
   ResultTable table;
-  Run(host, RunTarget{grid, SortOptions{}, table, language, NumbersOf(io)});
+  Run(host, RunTarget{grid, SortOptions{}, table, language, numbers});
   return true;
 }
 
@@ -201,20 +200,21 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
     return exit_code::kFailed;
   }
   const InterruptGuard guard;
+  const NumberFormat numbers = NumbersOf(io);
   bool failed = false;
   for (const std::string& dir : dirs) {
     GridStore grid;
     std::string block;
     {
       HeadlessHost host(dir, io);
-      if (!Analyse(dir, language, host, grid, io)) {
+      if (!Analyse(dir, language, numbers, host, grid, io)) {
         failed = true;
         continue;
       }
       if (interrupted.load()) return exit_code::kInterrupted;
       failed = failed || host.failures() > 0;
       const std::string date = io.now ? io.now() : CurrentDateText();
-      block = ReportBlock(language, SnapshotOf(grid, dir, host.totals(), NumbersOf(io)), date);
+      block = ReportBlock(language, SnapshotOf(grid, dir, host.totals(), numbers), date);
     }
     try {
       writer.Append(block);
@@ -240,7 +240,7 @@ int WriteCsv(const std::string& dir, HeadlessOutput& io) {
   const InterruptGuard guard;
   GridStore grid;
   HeadlessHost host(dir, io);
-  if (!Analyse(dir, Language::English, host, grid, io)) return exit_code::kFailed;
+  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io)) return exit_code::kFailed;
   // Standard output may be the same terminal.
   host.ClearProgress();
   if (interrupted.load()) return exit_code::kInterrupted;
@@ -272,7 +272,8 @@ int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, Headl
     case CommandLine::Action::Report:
       return WriteReports(
           line.reportFile,
-          line.language.value_or(ReadLanguage(settings).value_or(Language::English)), dirs, io);
+          line.language ? *line.language : ReadLanguage(settings).value_or(Language::English),
+          dirs, io);
     case CommandLine::Action::Csv:
       return WriteCsv(dirs.front(), io);
     case CommandLine::Action::UsageError:
