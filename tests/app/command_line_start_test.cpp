@@ -17,11 +17,7 @@ namespace fs = std::filesystem;
 
 // The program's start-up with a directory from the command line.
 bool StartOn(MainWindowHarness& h, const std::string& dir) {
-  h.window = std::make_unique<MainWindow>(h.settings, h.prompt, EnglishNumbers());
-  h.window->setFreeResourceSource(&h.resources);
-  StartWhenShown(*h.window, dir);
-  const bool started = h.window->Load() == MainWindow::LoadResult::Started;
-  if (started) h.window->show();
+  const bool started = h.Start([&](MainWindow& w) { StartWhenShown(w, dir); });
   QCoreApplication::processEvents();
   return started;
 }

@@ -8,6 +8,7 @@
 
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window_harness.h"
+#include "tests/support/report_blocks.h"
 
 namespace dw::testing {
 namespace {
@@ -133,12 +134,7 @@ TEST(HeadlessReport, AppendsBlocksAndReportsEachFailureOnItsOwnLine) {
     EXPECT_EQ(err.text(), c.err) << c.name;
     const std::string text = ReadBytes(report);
     EXPECT_EQ(text.rfind("earlier text\r\n", 0), 0u) << c.name;
-    int blocks = 0;
-    for (std::size_t at = text.find("COMPUTE USED DISKSPACE"); at != std::string::npos;
-         at = text.find("COMPUTE USED DISKSPACE", at + 1)) {
-      ++blocks;
-    }
-    EXPECT_EQ(blocks, c.blocks) << c.name;
+    EXPECT_EQ(Blocks(text).size(), static_cast<std::size_t>(c.blocks)) << c.name;
   }
 }
 

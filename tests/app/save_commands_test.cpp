@@ -8,23 +8,12 @@
 #include "dialogs/controls.h"
 #include "shell/base/error_reporter.h"
 #include "tests/support/main_window_harness.h"
+#include "tests/support/report_blocks.h"
 
 namespace dw::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The blocks of a report file, split at their first line.
-std::vector<std::string> Blocks(const std::string& report) {
-  const std::string head = "COMPUTE USED DISKSPACE,Version ";
-  std::vector<std::string> blocks;
-  for (std::size_t at = report.find(head); at != std::string::npos;) {
-    const std::size_t next = report.find(head, at + 1);
-    blocks.push_back(report.substr(at, next == std::string::npos ? next : next - at));
-    at = next;
-  }
-  return blocks;
-}
 
 // The path column of a block's table lines, in file order.
 std::vector<std::string> BlockPaths(const std::string& block) {

@@ -303,16 +303,6 @@ TEST(ReadAhead, ALevelThatFailsInTheWalkSkipsWhatWasReadAheadBelowIt) {
   }
 }
 
-// A host that can look at the read-ahead at every yield.
-class WatchingHost : public RecordingHost {
- public:
-  std::function<void()> onYield;
-  void Yield() override {
-    if (onYield) onYield();
-    RecordingHost::Yield();
-  }
-};
-
 TEST(ReadAhead, DirectoriesTheWalkSkipsLeaveTheLookAhead) {
   // "wide" has 40 folders below it, "next" one folder: failing at the
   // second yield inside "wide" skips the 39 after it.
@@ -322,7 +312,7 @@ TEST(ReadAhead, DirectoriesTheWalkSkipsLeaveTheLookAhead) {
   ReadAheadLimits limits;
   limits.directories = 8;
   ReadAheadSource ahead(3, nullptr, limits);
-  WatchingHost host;
+  RecordingHost host;
   host.failAtYield = 3;
   int atLastYield = -1;
   host.onYield = [&] {

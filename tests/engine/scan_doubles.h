@@ -47,6 +47,7 @@ class RecordingHost : public RunHost {
   int charts = 0;
   ResultTable chartTable;
   std::function<void()> onStoreLastPath;
+  std::function<void()> onYield;  // called at each yield before it is counted
 
   void ReportError(std::string_view procedure, int number, long statement,
                    std::string_view text) override {
@@ -54,6 +55,7 @@ class RecordingHost : public RunHost {
     log.push_back("report " + std::string(procedure));
   }
   void Yield() override {
+    if (onYield) onYield();
     ++yields;
     log.push_back("yield");
     if (yields == stopAtYield) stop_ = true;

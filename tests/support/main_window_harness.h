@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QMdiSubWindow>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,9 +35,11 @@ class MainWindowHarness {
   }
 
   // Builds the window and runs its start-up; true when it started.
-  bool Start() {
+  // `beforeLoad` sees the window before its start-up runs.
+  bool Start(const std::function<void(MainWindow&)>& beforeLoad = {}) {
     window = std::make_unique<MainWindow>(settings, prompt, EnglishNumbers());
     window->setFreeResourceSource(&resources);
+    if (beforeLoad) beforeLoad(*window);
     const bool started = window->Load() == MainWindow::LoadResult::Started;
     if (started) window->show();
     return started;
