@@ -1,8 +1,11 @@
 #include "engine/directory_source.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -308,10 +311,25 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
   return out;
 }
 
+int DescriptorsLeft() {
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return INT_MAX;
+  int open = 16;  // a guess where /proc is not mounted
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    open = -1;  // its own descriptor
+    while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] != '.') ++open;
+    }
+    ::closedir(d);
+  }
+  return static_cast<int>(std::min<rlim_t>(rl.rlim_cur, INT_MAX)) - std::max(0, open);
+}
+
 LocalDirectorySource::LocalDirectorySource()
     : ownReader_(std::make_unique<DirReader>()),
       reader_(*ownReader_),
-      maxOpen_(kDefaultOpenLevels) {}
+      // Two more while one is reopened from its nearest open ancestor.
+      maxOpen_(std::clamp(DescriptorsLeft() - 3, 4, kDefaultOpenLevels)) {}
 
 LocalDirectorySource::LocalDirectorySource(DirReader& reader, int maxOpenLevels)
     : reader_(reader), maxOpen_(std::max(4, maxOpenLevels)) {}

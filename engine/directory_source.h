@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,18 @@ class DirectorySource {
   // The walk is over (complete or stopped): end any helpers and let go of
   // every descriptor. A later ReadStart begins afresh.
   virtual void Close() {}
+  // What a source that waits for a listing read on another thread calls
+  // every few milliseconds meanwhile; true: stop waiting (the walk is
+  // stopping; the listing then reads as unreadable).
+  void SetWaitHook(std::function<bool()> hook) { waitHook_ = std::move(hook); }
+
+ protected:
+  std::function<bool()> waitHook_;
 };
+
+// Descriptors this process may still open: its soft limit less those open
+// now (a large number without a limit).
+int DescriptorsLeft();
 
 // Files of one directory whose lengths are read apart from its listing, so
 // that several threads can stat a big directory together.
@@ -90,7 +102,8 @@ DirListing OpenFailure(int errnoValue);
 class LocalDirectorySource : public DirectorySource {
  public:
   static constexpr int kDefaultOpenLevels = 16;
-  // Reads through the system's directory reader.
+  // Reads through the system's directory reader, with as many levels open
+  // as the descriptors left allow, at most kDefaultOpenLevels.
   LocalDirectorySource();
   // Reads through `reader`, which must outlive the source.
   explicit LocalDirectorySource(DirReader& reader, int maxOpenLevels = kDefaultOpenLevels);

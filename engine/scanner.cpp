@@ -47,6 +47,7 @@ class Walk {
 };
 
 void Walk::Run() {
+  source_.SetWaitHook([this] { return host_.Waiting(); });
   try {
     Enter(source_.ReadStart(path_), 0);
   } catch (const std::exception&) {
@@ -63,6 +64,7 @@ void Walk::Run() {
     }
   }
   source_.Close();
+  source_.SetWaitHook(nullptr);
 }
 
 void Walk::WriteRow(const std::string& path, std::int64_t files, std::int64_t bytes,
