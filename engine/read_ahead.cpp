@@ -53,9 +53,9 @@ constexpr int kNearVisits = 4096;
 // Sectors of 512 bytes read from the disk by one worker in eight of its
 // reads that call in a disk worker.
 constexpr long kDiskSectors = 32;
-// Eight reads that took this long, mostly waiting (a network share, FUSE),
-// call in a worker as well: such file systems serve many requests at once.
-constexpr std::int64_t kSlowReadsNs = 8'000'000;
+// A read that took this long, mostly waiting (a network share, FUSE), calls
+// in one more worker: such file systems serve many requests at once.
+constexpr std::int64_t kSlowReadNs = 1'000'000;
 // The longest the walk waits without asking its host whether to stop: its
 // thread is the window's, which must answer within a frame.
 constexpr int kPollMs = 2;
@@ -260,9 +260,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       bool settled;      // every child looked at so far is settled or dropped
     };
     std::vector<SearchStep> search;
-    long diskReads = 0;  // block reads this thread had done at its last look
+    long diskReads = 0;       // block reads this thread had done at its last look
     std::int64_t cpuNs = 0;   // and its processor time then
     std::int64_t wallNs = 0;  // and the clock
+    long waits = 0;           // and its voluntary context switches
     unsigned readsSinceLook = 0;
     std::atomic<bool> exited{false};  // its thread has done with the scan
   };
@@ -283,6 +284,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<int> running{0};  // threads, the front reader's included
   std::atomic<bool> cancel{false};
   bool cleaned = false;
+  bool detached = false;  // a thread was left to end on its own
   bool multiCore = true;  // the walk spins a little before it sleeps
 
   // The front reader reads what the walk asks for, so that the walk's
@@ -499,7 +501,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         s->dir.refs.store(static_cast<int>(n) + 1);
         for (std::size_t k = 0; k < n; ++k) kids[k].holdsRef = true;
       }
-    } else if (fd >= 0 && n > 0 && openParents.fetch_add(1) < budget.load(std::memory_order_relaxed)) {
+    } else if (fd >= 0 && n > 0 &&
+               openParents.fetch_add(1) < budget.load(std::memory_order_relaxed)) {
       s->dir.fd = fd;
       s->dir.owner = c.reader.get();
       s->dir.refs.store(static_cast<int>(n));
@@ -551,13 +554,14 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   Slot* ReadSlot(Context& c, Slot* s, bool counted) {
     if (!s->parent && !sized) SizeFromLimits();
+    const std::int64_t began = NowNs();
     const int fd = OpenSlot(c, s);
     if (fd < 0 && IsShortage(-fd) && !IsFront(c) && &c != &walk()) {
       LeaveToFront(s);
       return nullptr;
     }
     Slot* next = ListSlot(c, s, fd, counted);
-    if (counted) NoteDiskReads(c);
+    if (counted) NoteDiskReads(c, NowNs() - began);
     return next;
   }
 
@@ -584,27 +588,33 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // warm scan on two cores. A cold /usr reads 18 sectors a directory; a warm
   // one now and then a few blocks the cache had let go, and calling in a
   // disk worker for each (22 once, 90 ms instead of 63) only crowded the
-  // cores: so it takes 16 KB in 8 reads.
-  // Reads that mostly wait for a slow file system call in more workers too,
-  // up to kMaxThreads in all: a share or a FUSE mount answers many at once.
-  void NoteDiskReads(Context& c) {
+  // cores: so it takes 16 KB in 8 reads. A read that took over a
+  // millisecond, most of it asleep, calls in one more at once, up to
+  // kMaxReadAheadThreads in all: a network share or a FUSE mount answers
+  // many requests at once, and a short scan must not wait for eight.
+  void NoteDiskReads(Context& c, std::int64_t readNs) {
     const int most = std::min(limits.diskWorkers + limits.slowWorkers,
                               threadCap.load(std::memory_order_relaxed) - workers);
     if (diskActive.load(std::memory_order_relaxed) >= most) return;
-    if ((++c.readsSinceLook & 7) != 0) return;
+    const bool long_ = readNs >= kSlowReadNs && limits.slowWorkers > 0;
+    if ((++c.readsSinceLook & 7) != 0 && !long_) return;
     const long before = c.diskReads;
     const std::int64_t cpuBefore = c.cpuNs;
     const std::int64_t wallBefore = c.wallNs;
+    const long waitsBefore = c.waits;
     struct rusage use;
     if (getrusage(RUSAGE_THREAD, &use) == 0) {
       c.diskReads = use.ru_inblock;
+      c.waits = use.ru_nvcsw;
       c.cpuNs = (static_cast<std::int64_t>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1'000'000 +
                  use.ru_utime.tv_usec + use.ru_stime.tv_usec) *
                 1000;
     }
     c.wallNs = NowNs();
     const std::int64_t wall = c.wallNs - wallBefore;
-    const bool slow = wallBefore > 0 && wall >= kSlowReadsNs && (c.cpuNs - cpuBefore) * 4 < wall;
+    // Waiting, not waiting for a core: a loaded machine preempts instead.
+    const bool slow =
+        long_ && c.waits > waitsBefore && wallBefore > 0 && (c.cpuNs - cpuBefore) * 4 < wall;
     const int allowed = slow ? most : std::min(most, limits.diskWorkers);
     if (!slow && c.diskReads - before < kDiskSectors) return;
     int active = diskActive.load();
@@ -664,6 +674,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // The front reader: the walk's requests first, and without workers the
   // rest of the tree in the walk's order (depth first from its own tasks).
   void Front(Context& c) {
+    c.wallNs = NowNs();
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
       if (Slot* r = request.exchange(nullptr, std::memory_order_acq_rel)) {
@@ -776,6 +787,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void Work(Context& c) {
+    c.wallNs = NowNs();
     try {
       c.reader = NewReader();
     } catch (const std::exception&) {
@@ -783,8 +795,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     }
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
+      const std::int64_t began = NowNs();
       if (RunPostedBatch(*c.reader)) {
-        NoteDiskReads(c);
+        NoteDiskReads(c, NowNs() - began);
         continue;
       }
       if (OverBound()) {
@@ -978,17 +991,16 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       std::lock_guard lock(threadsMu);
       ending.swap(threads);
     }
-    bool all = true;
     for (auto& [t, c] : ending) {
       if (c->exited.load()) {
         t.join();
       } else {
         t.detach();
-        all = false;
+        detached = true;
       }
     }
-    if (all) Cleanup();
-    return all;
+    if (!detached) Cleanup();
+    return !detached;
   }
 
   ~Impl() { Cleanup(); }
@@ -1040,7 +1052,8 @@ ReadAheadSource::~ReadAheadSource() {
 }
 
 void ReadAheadSource::Close() {
-  if (!impl_->Stop(impl_->limits.stopWaitMs)) earlier_.push_back(impl_);
+  const bool wasDetached = impl_->detached;
+  if (!impl_->Stop(impl_->limits.stopWaitMs) && !wasDetached) earlier_.push_back(impl_);
 }
 
 int ReadAheadSource::runningWorkers() const {

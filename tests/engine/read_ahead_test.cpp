@@ -480,34 +480,42 @@ TEST(ReadAhead, AStopReturnsWhileAReadHangs) {
     const std::string what = std::to_string(workers) + " workers";
     auto shared = std::make_shared<SlowReader::Shared>();
     shared->stuck = "stuck";
-    ReadAheadSource ahead(workers, [shared] { return std::make_unique<SlowReader>(shared); });
-    GridStore grid;
-    ClearGrid(grid, Language::English);
-    RecordingHost host;
-    // Stop is pressed while the walk waits and a reader hangs.
-    host.onWait = [&] {
-      if (shared->held.load() > 0 && host.stopAtWait == 0) host.stopAtWait = host.waits + 1;
-    };
-    ScanTotals totals;
-    GetDirSpace(t.root(), totals, grid, host, EnglishNumbers(), ahead);
-    ASSERT_EQ(shared->held.load(), 1) << what << ": the stop waited for the hung read";
-    EXPECT_GT(ahead.runningWorkers(), 0) << what;
-    // What was summed: the rows of the complete run up to where it stopped.
-    const int rows = grid.rowCount() - 2;
-    ASSERT_GE(rows, 1) << what;
-    ASSERT_LE(static_cast<std::size_t>(rows), full.rows.size()) << what;
-    for (int r = 1; r < rows; ++r) {
-      EXPECT_EQ(grid.text(r, 0), full.rows[static_cast<std::size_t>(r - 1)][0]) << what;
-      EXPECT_EQ(grid.text(r, 1), full.rows[static_cast<std::size_t>(r - 1)][1]) << what;
-    }
-    EXPECT_TRUE(host.reports.empty()) << what;
+    {
+      ReadAheadSource ahead(workers, [shared] { return std::make_unique<SlowReader>(shared); });
+      GridStore grid;
+      ClearGrid(grid, Language::English);
+      RecordingHost host;
+      // Stop is pressed while the walk waits and a reader hangs.
+      host.onWait = [&] {
+        if (shared->held.load() > 0 && host.stopAtWait == 0) host.stopAtWait = host.waits + 1;
+      };
+      ScanTotals totals;
+      GetDirSpace(t.root(), totals, grid, host, EnglishNumbers(), ahead);
+      ASSERT_EQ(shared->held.load(), 1) << what << ": the stop waited for the hung read";
+      EXPECT_GT(ahead.runningWorkers(), 0) << what;
+      // What was summed: the rows of the complete run up to where it stopped.
+      const int rows = grid.rowCount() - 2;
+      ASSERT_GE(rows, 1) << what;
+      ASSERT_LE(static_cast<std::size_t>(rows), full.rows.size()) << what;
+      for (int r = 1; r < rows; ++r) {
+        EXPECT_EQ(grid.text(r, 0), full.rows[static_cast<std::size_t>(r - 1)][0]) << what;
+        EXPECT_EQ(grid.text(r, 1), full.rows[static_cast<std::size_t>(r - 1)][1]) << what;
+      }
+      EXPECT_TRUE(host.reports.empty()) << what;
 
-    // The next scan does not wait for the hung thread.
-    ExpectSame(Scan(other.root(), ahead), otherExpected, what + ", the next scan");
-    EXPECT_EQ(shared->held.load(), 1) << what;
+      // Closing again (as its owner's end does) leaves the hung thread's
+      // scan alone, and the next scan does not wait for it.
+      ahead.Close();
+      ExpectSame(Scan(other.root(), ahead), otherExpected, what + ", the next scan");
+      EXPECT_EQ(shared->held.load(), 1) << what;
+    }  // the source ends while its thread still hangs
 
     shared->Release();
-    EXPECT_EQ(Settled(ahead), 0) << what;
+    // The thread ends on its own and lets go of its reader and the scan.
+    for (int k = 0; k < 10000 && shared.use_count() > 1; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(shared.use_count(), 1) << what;
   }
 }
 
@@ -553,7 +561,7 @@ TEST(ReadAhead, LowLimitsLoseNothing) {
     if (!many.reports.empty()) return 3;
     return 0;
   };
-  for (rlim_t n : {16, 24, 32, 64}) {
+  for (rlim_t n : std::initializer_list<rlim_t>{16, 24, 32, 64}) {
     EXPECT_EQ(UnderLimit(RLIMIT_NOFILE, n, compare), 0) << "ulimit -n " << n;
   }
   EXPECT_EQ(UnderLimit(RLIMIT_AS, rlim_t{1} << 30, compare), 0) << "ulimit -v 1 GB";

@@ -55,7 +55,7 @@ class RecordingHost : public RunHost {
   // Waits: the calls while the walk waits for a directory still being read,
   // which depend on the threads' timing and so are kept apart from yields.
   int waits = 0;
-  int stopAtWait = 0;  // the stop flag is set during this wait (1-based); 0: never
+  int stopAtWait = 0;            // the stop flag is set during this wait (1-based); 0: never
   std::function<void()> onWait;  // called at each wait before it is counted
 
   void ReportError(std::string_view procedure, int number, long statement,
