@@ -564,7 +564,10 @@ TEST(ReadAhead, LowLimitsLoseNothing) {
   for (rlim_t n : std::initializer_list<rlim_t>{16, 24, 32, 64}) {
     EXPECT_EQ(UnderLimit(RLIMIT_NOFILE, n, compare), 0) << "ulimit -n " << n;
   }
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+  // (A sanitizer's shadow memory alone needs more address space than that.)
   EXPECT_EQ(UnderLimit(RLIMIT_AS, rlim_t{1} << 30, compare), 0) << "ulimit -v 1 GB";
+#endif
 }
 
 // Lists `files` files of one byte each, every length known from the listing,
