@@ -53,9 +53,12 @@ constexpr int kNearVisits = 4096;
 // Sectors of 512 bytes read from the disk by one worker in eight of its
 // reads that call in a disk worker.
 constexpr long kDiskSectors = 32;
-// A read that took this long, mostly waiting (a network share, FUSE), calls
-// in one more worker: such file systems serve many requests at once.
-constexpr std::int64_t kSlowReadNs = 1'000'000;
+// Opening directories that takes this long (a network share, FUSE: a
+// request or two to a server each; a cached local one takes microseconds)
+// calls in more workers: such file systems serve many requests at once.
+constexpr std::int64_t kSlowOpenNs = 1'000'000;
+// Opens in a row of one thread that must be slow for that.
+constexpr int kSlowStreak = 3;
 // The longest the walk waits without asking its host whether to stop: its
 // thread is the window's, which must answer within a frame.
 constexpr int kPollMs = 2;
@@ -260,10 +263,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       bool settled;      // every child looked at so far is settled or dropped
     };
     std::vector<SearchStep> search;
-    long diskReads = 0;       // block reads this thread had done at its last look
-    std::int64_t cpuNs = 0;   // and its processor time then
-    std::int64_t wallNs = 0;  // and the clock
-    long waits = 0;           // and its voluntary context switches
+    long diskReads = 0;  // block reads this thread had done at its last look
+    long preempted = 0;  // and the times it had been preempted
+    int slowStreak = 0;  // its last reads that waited on a slow file system
     unsigned readsSinceLook = 0;
     std::atomic<bool> exited{false};  // its thread has done with the scan
   };
@@ -554,14 +556,24 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   Slot* ReadSlot(Context& c, Slot* s, bool counted) {
     if (!s->parent && !sized) SizeFromLimits();
-    const std::int64_t began = NowNs();
+    // Whether this read waits on a slow file system, while more workers
+    // could still be called in for one.
+    const bool watch =
+        counted && limits.slowWorkers > 0 &&
+        diskActive.load(std::memory_order_relaxed) < limits.diskWorkers + limits.slowWorkers;
+    const std::int64_t began = watch ? NowNs() : 0;
     const int fd = OpenSlot(c, s);
+    // The open alone: a whole read also waits for the threads that stat a
+    // big directory's batches, and a local one now and then for a lock.
+    const bool slow = watch && NowNs() - began >= kSlowOpenNs;
     if (fd < 0 && IsShortage(-fd) && !IsFront(c) && &c != &walk()) {
       LeaveToFront(s);
       return nullptr;
     }
     Slot* next = ListSlot(c, s, fd, counted);
-    if (counted) NoteDiskReads(c, NowNs() - began);
+    // Only a run of slow opens tells a slow file system.
+    c.slowStreak = slow ? c.slowStreak + 1 : 0;
+    if (counted) NoteDiskReads(c, c.slowStreak >= kSlowStreak);
     return next;
   }
 
@@ -592,29 +604,21 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // millisecond, most of it asleep, calls in one more at once, up to
   // kMaxReadAheadThreads in all: a network share or a FUSE mount answers
   // many requests at once, and a short scan must not wait for eight.
-  void NoteDiskReads(Context& c, std::int64_t readNs) {
+  void NoteDiskReads(Context& c, bool slowRead) {
     const int most = std::min(limits.diskWorkers + limits.slowWorkers,
                               threadCap.load(std::memory_order_relaxed) - workers);
     if (diskActive.load(std::memory_order_relaxed) >= most) return;
-    const bool long_ = readNs >= kSlowReadNs && limits.slowWorkers > 0;
-    if ((++c.readsSinceLook & 7) != 0 && !long_) return;
+    if ((++c.readsSinceLook & 7) != 0 && !slowRead) return;
     const long before = c.diskReads;
-    const std::int64_t cpuBefore = c.cpuNs;
-    const std::int64_t wallBefore = c.wallNs;
-    const long waitsBefore = c.waits;
+    const long preemptedBefore = c.preempted;
     struct rusage use;
     if (getrusage(RUSAGE_THREAD, &use) == 0) {
       c.diskReads = use.ru_inblock;
-      c.waits = use.ru_nvcsw;
-      c.cpuNs = (static_cast<std::int64_t>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1'000'000 +
-                 use.ru_utime.tv_usec + use.ru_stime.tv_usec) *
-                1000;
+      c.preempted = use.ru_nivcsw;
     }
-    c.wallNs = NowNs();
-    const std::int64_t wall = c.wallNs - wallBefore;
-    // Waiting, not waiting for a core: a loaded machine preempts instead.
-    const bool slow =
-        long_ && c.waits > waitsBefore && wallBefore > 0 && (c.cpuNs - cpuBefore) * 4 < wall;
+    // Asleep, not waiting for a core: on a loaded machine a read is
+    // preempted now and then.
+    const bool slow = slowRead && c.preempted == preemptedBefore;
     const int allowed = slow ? most : std::min(most, limits.diskWorkers);
     if (!slow && c.diskReads - before < kDiskSectors) return;
     int active = diskActive.load();
@@ -674,7 +678,6 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // The front reader: the walk's requests first, and without workers the
   // rest of the tree in the walk's order (depth first from its own tasks).
   void Front(Context& c) {
-    c.wallNs = NowNs();
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
       if (Slot* r = request.exchange(nullptr, std::memory_order_acq_rel)) {
@@ -787,7 +790,6 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void Work(Context& c) {
-    c.wallNs = NowNs();
     try {
       c.reader = NewReader();
     } catch (const std::exception&) {
@@ -795,9 +797,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     }
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
-      const std::int64_t began = NowNs();
       if (RunPostedBatch(*c.reader)) {
-        NoteDiskReads(c, NowNs() - began);
+        NoteDiskReads(c, false);
         continue;
       }
       if (OverBound()) {
