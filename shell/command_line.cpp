@@ -77,11 +77,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const QCommandLineOption lang("lang", {}, "D|E");
   const QCommandLineOption csv("csv");
   parser.addOptions({help, version, report, lang, csv});
+  const QCommandLineOption exclude("exclude", {}, "PATTERN");
+  const QCommandLineOption oneFileSystem(QStringList{"x", "one-file-system"});
+  const QCommandLineOption linksOnce("count-links-once");
+  parser.addOptions({exclude, oneFileSystem, linksOnce});
   if (!parser.parse(texts)) return UsageError(parser.errorText().toStdString());
   if (parser.isSet(help)) return WithAction(CommandLine::Action::Help);
   if (parser.isSet(version)) return WithAction(CommandLine::Action::Version);
 
   CommandLine line;
+  for (const QString& pattern : parser.values(exclude)) {
+    if (pattern.isEmpty()) return UsageError("--exclude needs a pattern");
+    line.options.exclude.push_back(ArgumentBytes(pattern));
+  }
+  line.options.oneFileSystem = parser.isSet(oneFileSystem);
+  line.options.countLinksOnce = parser.isSet(linksOnce);
   for (const QString& dir : parser.positionalArguments()) {
     if (dir.isEmpty()) return UsageError("a directory name is empty");
     line.dirs.push_back(ArgumentBytes(dir));
@@ -137,6 +147,13 @@ std::string HelpText() {
          "                   language chosen in the window, else English)\n"
          "  --csv            analyse DIR without a window and write its rows to standard\n"
          "                   output as CSV: path, files, bytes, megabytes, percent\n"
+         "\n"
+         "Scan options, for the window, --report and --csv alike:\n"
+         "  --exclude PATTERN      leave out the folders and files that match the shell\n"
+         "                         pattern: by name, or by path when PATTERN holds a \"/\";\n"
+         "                         may be given more than once\n"
+         "  -x, --one-file-system  do not enter folders on other file systems\n"
+         "  --count-links-once     count a file with several names (hard links) once\n"
          "\n"
          "A relative DIR is taken from the current directory. Exit status: 0 when\n"
          "every DIR was written, 1 when any failed, 2 for a wrong command line,\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/language.h"
+#include "engine/scan_options.h"
 
 namespace dw {
 
@@ -21,6 +22,8 @@ struct CommandLine {
   std::string reportFile;            // --report FILE
   std::optional<Language> language;  // --lang; unset: the stored one, else English
   std::string error;                 // for UsageError: what was wrong, one line
+  // --exclude, -x, --count-links-once: for every mode.
+  ScanOptions options;
 };
 
 // Reads the arguments (args[0] is the program). Names need not be UTF-8: each

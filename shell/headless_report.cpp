@@ -164,7 +164,7 @@ NumberFormat NumbersOf(const HeadlessOutput& io) {
 // largest first), its totals line in `language`. False, with a line on
 // io.err, when dir cannot be opened.
 bool Analyse(const std::string& dir, Language language, const NumberFormat& numbers,
-             HeadlessHost& host, GridStore& grid, HeadlessOutput& io) {
+             HeadlessHost& host, GridStore& grid, HeadlessOutput& io, const ScanOptions& options) {
   // The scan counts a start directory it cannot list as empty; here that
   // would be a silent, wrong report, so it is checked first.
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -174,7 +174,7 @@ bool Analyse(const std::string& dir, Language language, const NumberFormat& numb
   }
   ::close(fd);
   ResultTable table;
-  Run(host, RunTarget{grid, SortOptions{}, table, language, numbers});
+  Run(host, RunTarget{grid, SortOptions{}, table, language, numbers, options});
   return true;
 }
 
@@ -191,7 +191,7 @@ HeadlessOutput TerminalOutput() {
 }
 
 int WriteReports(const std::string& file, Language language, const std::vector<std::string>& dirs,
-                 HeadlessOutput& io) {
+                 HeadlessOutput& io, const ScanOptions& options) {
   ReportWriter writer;
   try {
     writer.OpenForAppend(file);
@@ -207,14 +207,16 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
     std::string block;
     {
       HeadlessHost host(dir, io);
-      if (!Analyse(dir, language, numbers, host, grid, io)) {
+      if (!Analyse(dir, language, numbers, host, grid, io, options)) {
         failed = true;
         continue;
       }
       if (interrupted.load()) return exit_code::kInterrupted;
       failed = failed || host.failures() > 0;
       const std::string date = io.now ? io.now() : CurrentDateText();
-      block = ReportBlock(language, SnapshotOf(grid, dir, host.totals(), numbers), date);
+      ListSnapshot snapshot = SnapshotOf(grid, dir, host.totals(), numbers);
+      snapshot.excluded = options.exclude;
+      block = ReportBlock(language, snapshot, date);
     }
     try {
       writer.Append(block);
@@ -236,11 +238,13 @@ std::string CsvField(std::string_view text) {
   return field + '"';
 }
 
-int WriteCsv(const std::string& dir, HeadlessOutput& io) {
+int WriteCsv(const std::string& dir, HeadlessOutput& io, const ScanOptions& options) {
   const InterruptGuard guard;
   GridStore grid;
   HeadlessHost host(dir, io);
-  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io)) return exit_code::kFailed;
+  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io, options)) {
+    return exit_code::kFailed;
+  }
   // Standard output may be the same terminal.
   host.ClearProgress();
   if (interrupted.load()) return exit_code::kInterrupted;
@@ -273,9 +277,9 @@ int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, Headl
       return WriteReports(
           line.reportFile,
           line.language ? *line.language : ReadLanguage(settings).value_or(Language::English),
-          dirs, io);
+          dirs, io, line.options);
     case CommandLine::Action::Csv:
-      return WriteCsv(dirs.front(), io);
+      return WriteCsv(dirs.front(), io, line.options);
     case CommandLine::Action::UsageError:
     case CommandLine::Action::Window:
       break;

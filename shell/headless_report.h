@@ -46,12 +46,13 @@ int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, Headl
 // or a block that cannot be written is one line on io.err; the others are
 // still written. kOk when every block was written.
 int WriteReports(const std::string& file, Language language, const std::vector<std::string>& dirs,
-                 HeadlessOutput& io);
+                 HeadlessOutput& io, const ScanOptions& options = ScanOptions());
 
 // Analyses dir and writes its rows as RFC 4180 CSV to io.out: a header line,
 // then path (UTF-8, as the list shows it), files, bytes (exact), megabytes
 // and percent (as the list shows them), largest share first.
-int WriteCsv(const std::string& dir, HeadlessOutput& io);
+int WriteCsv(const std::string& dir, HeadlessOutput& io,
+             const ScanOptions& options = ScanOptions());
 
 // One CSV field: quoted, with inner quotes doubled, when it holds a comma, a
 // quote or a line break; else as it is.

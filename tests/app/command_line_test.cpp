@@ -90,6 +90,40 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"--csv", "a", "b"}, Action::UsageError, {}, "", {}, "exactly one directory"},
         LineCase{{"--csv", "--report", "r", "a"}, Action::UsageError, {}, "", {}, "combined"}));
 
+TEST(CommandLine, ScanOptionsHoldForEveryMode) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::vector<std::string> exclude;
+    bool oneFileSystem;
+    bool linksOnce;
+  };
+  const Case cases[] = {
+      {{"/srv"}, Action::Window, {}, false, false},
+      {{"--exclude", ".snapshot", "--exclude=*.iso", "/srv"},
+       Action::Window,
+       {".snapshot", "*.iso"},
+       false,
+       false},
+      {{"-x", "--count-links-once", "--csv", "/"}, Action::Csv, {}, true, true},
+      {{"--one-file-system", "--report", "r", "--exclude", "a\xff/b", "/"},
+       Action::Report,
+       {"a\xff/b"},
+       true,
+       false},
+      {{"--exclude=", "/"}, Action::UsageError, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"dirweigh"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandLine line = ParseCommandLine(args);
+    EXPECT_EQ(line.action, c.action) << c.args.front();
+    EXPECT_EQ(line.options.exclude, c.exclude) << c.args.front();
+    EXPECT_EQ(line.options.oneFileSystem, c.oneFileSystem) << c.args.front();
+    EXPECT_EQ(line.options.countLinksOnce, c.linksOnce) << c.args.front();
+  }
+}
+
 TEST(ResolveStartDirectory, GivesTheAbsolutePathTheDirectoryListShows) {
   struct Case {
     const char* dir;
