@@ -469,6 +469,9 @@ std::string ColumnKey(int column) {
 std::string ScriptKey(int place) {
   return "Pfad" + std::to_string(place);
 }
+std::string ExclusionKey(int place) {
+  return "Muster" + std::to_string(place);
+}
 }  // namespace ini
 
 std::string ReadLastPath(const ProfileFile& file) {
@@ -494,6 +497,46 @@ std::optional<Language> ReadLanguage(const ProfileFile& file) {
 
 std::string ReadScriptPlace(const ProfileFile& file, int place) {
   return file.GetPrivateProfileString(ini::kScriptSection, ini::ScriptKey(place), "");
+}
+
+namespace {
+// Far beyond any list kept by hand; a file that holds more is not read on.
+constexpr int kMostExclusions = 1000;
+// No value can hold a line break, so this stands for a missing key.
+const std::string kMissing = "\n";
+}  // namespace
+
+ScanOptions ReadScanOptions(const ProfileFile& file) {
+  ScanOptions options;
+  for (int k = 0; k < kMostExclusions; ++k) {
+    std::string pattern =
+        file.GetPrivateProfileString(ini::kExclusionSection, ini::ExclusionKey(k), kMissing);
+    if (pattern == kMissing) break;
+    if (!pattern.empty()) options.exclude.push_back(std::move(pattern));
+  }
+  options.oneFileSystem =
+      file.GetPrivateProfileInt(ini::kOneFileSystem.section, ini::kOneFileSystem.key, 0) != 0;
+  options.countLinksOnce =
+      file.GetPrivateProfileInt(ini::kCountLinksOnce.section, ini::kCountLinksOnce.key, 0) != 0;
+  return options;
+}
+
+void WriteExclusions(const ProfileFile& file, const std::vector<std::string>& patterns) {
+  int k = 0;
+  for (const std::string& pattern : patterns) {
+    file.WriteOrThrow(ini::kExclusionSection, ini::ExclusionKey(k++), pattern);
+  }
+  for (; k < kMostExclusions; ++k) {
+    if (file.GetPrivateProfileString(ini::kExclusionSection, ini::ExclusionKey(k), kMissing) ==
+        kMissing) {
+      break;
+    }
+    file.WriteOrThrow(ini::kExclusionSection, ini::ExclusionKey(k), "");
+  }
+}
+
+void WriteSwitch(const ProfileFile& file, const ini::Key& key, bool on) {
+  file.WriteOrThrow(key.section, key.key, on ? "1" : "0");
 }
 
 ColumnWidths IniHolenSpalte(const ProfileFile& file, ErrorReporter& reporter) {
