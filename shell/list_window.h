@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QTableView>
 #include <QWidget>
 #include <functional>
@@ -96,6 +97,11 @@ class ListWindow : public QWidget {
   // its texts; never narrows one, and leaves the path column alone.
   void WidenNumberColumns();
 
+  // The exclusions in force for the window's analysis, named in a line
+  // under the grid (none: no line, the grid as tall as ever).
+  const std::vector<std::string>& exclusions() const { return exclusions_; }
+  void setExclusions(const std::vector<std::string>& patterns, Language language);
+
   // True while an analysis fills this window: it cannot be re-sorted or
   // closed meanwhile.
   bool filling() const { return filling_; }
@@ -128,6 +134,9 @@ class ListWindow : public QWidget {
   std::array<int, 4> appliedPixels_{};
   std::string startDirectory_;
   std::string totalsLine_;
+  std::vector<std::string> exclusions_;
+  QLabel* exclusionsNote_ = nullptr;
+  QRect gridDesign_;  // the grid's place without the note
   bool filling_ = false;
 };
 

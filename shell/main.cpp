@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   dw::QtPrompt prompt;
   dw::MainWindow window(settings, prompt, dw::SystemNumberFormat());
   prompt.setParent(&window);
+  window.setCommandLineOptions(line.options);
   if (!line.dirs.empty()) {
     dw::StartWhenShown(window, dw::ResolveStartDirectory(line.dirs.front()));
   }

@@ -99,6 +99,20 @@ class MainWindow : public QMainWindow {
   // The start directory that Load opens instead of the stored one (a
   // directory named on the command line); set it before Load.
   void setStartPath(std::string path) { startPath_ = std::move(path); }
+  // Scan options named on the command line: in force for this program run
+  // beside the stored ones, and stored only once changed in the window.
+  // Set them before Load.
+  void setCommandLineOptions(ScanOptions options) { commandLineOptions_ = std::move(options); }
+
+  // The Options menu: the exclusions dialog (it does not block; nullptr
+  // when it is not open), a folder excluded from the row menu, the two
+  // switches as their entries set them.
+  void ExclusionsCommand();
+  QWidget* exclusionsDialog() const { return exclusionsDialog_; }
+  void SetExclusions(const std::vector<std::string>& patterns);
+  void ExcludeFromAnalysis(const std::string& path);
+  void SetOneFileSystem(bool on);
+  void SetCountLinksOnce(bool on);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -131,6 +145,9 @@ class MainWindow : public QMainWindow {
   void PlaceSelectWindow();
 
   void BuildMenus();
+  void BuildOptionsMenu();
+  // The stored options and the command line's, with the entries ticked.
+  void LoadScanOptions();
   void ConnectButtons();
   void WatchHelp();
   void ShowHelp(const std::string& text);
@@ -172,6 +189,9 @@ class MainWindow : public QMainWindow {
   QMenu* fileMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
+  QMenu* optionsMenu_ = nullptr;
+  QPointer<QWidget> exclusionsDialog_;
+  ScanOptions commandLineOptions_;
   FixedSubWindow* selectSub_ = nullptr;
   SelectWindow* select_ = nullptr;
   QPointer<QMdiSubWindow> lastActive_;

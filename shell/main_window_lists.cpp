@@ -84,9 +84,10 @@ void MainWindow::RunInto(int slot) {
   const SortOptions sortedBy = list->sortOptions();
   list->setFilling(true);
   WindowRunHost host(*this, *list);
+  list->setExclusions(state_.scanOptions.exclude, state_.language);
   try {
-    lastTotals_ =
-        Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language, numbers_});
+    lastTotals_ = Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language,
+                                      numbers_, state_.scanOptions});
   } catch (...) {
     if (!alive.isNull()) list->setFilling(false);
     throw;

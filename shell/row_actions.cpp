@@ -98,6 +98,11 @@ QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
       ->setEnabled(idle);
   menu->addAction(Tr(language, "Pfad kopieren", "Copy path"), [this, path] { CopyPath(path); })
       ->setEnabled(idle);
+  if (services_.exclude) {
+    menu->addAction(Tr(language, "Von der Analyse ausnehmen", "Exclude from analysis"),
+                    [this, path] { services_.exclude(path); })
+        ->setEnabled(idle && !IsStartRow(path));
+  }
   menu_ = menu;
   menu->popup(globalPos);
   return menu;
@@ -162,6 +167,7 @@ RowActions::Services RowServicesOf(MainWindow& main) {
     main.mdiArea()->setActiveSubWindow(main.selectSubWindow());
     main.StartCommand();
   };
+  services.exclude = [&main](const std::string& path) { main.ExcludeFromAnalysis(path); };
   return services;
 }
 

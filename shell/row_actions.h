@@ -32,6 +32,8 @@ class RowActions : public QObject {
     std::function<void(const std::string& path)> analyse;
     // The desktop's default handler for a URL; unset: QDesktopServices.
     std::function<bool(const QUrl&)> openUrl;
+    // Leaves the folder out of later analyses ("Exclude from analysis").
+    std::function<void(const std::string& path)> exclude;
   };
 
   // Attaches to list's grid; the object belongs to list.
