@@ -108,7 +108,7 @@ class MainWindow : public QMainWindow {
   // when it is not open), a folder excluded from the row menu, the two
   // switches as their entries set them.
   void ExclusionsCommand();
-  QWidget* exclusionsDialog() const { return exclusionsDialog_; }
+  QWidget* exclusionsDialog() const;
   void SetExclusions(const std::vector<std::string>& patterns);
   void ExcludeFromAnalysis(const std::string& path);
   void SetOneFileSystem(bool on);

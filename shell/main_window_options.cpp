@@ -60,10 +60,16 @@ void MainWindow::LoadScanOptions() {
   controls_.action("mnuOption", 3)->setChecked(options.countLinksOnce);
 }
 
+QWidget* MainWindow::exclusionsDialog() const {
+  // One that was just closed may not have been deleted yet.
+  QWidget* dialog = exclusionsDialog_.data();
+  return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+}
+
 void MainWindow::ExclusionsCommand() {
-  if (exclusionsDialog_) {
-    exclusionsDialog_->raise();
-    exclusionsDialog_->activateWindow();
+  if (QWidget* open = exclusionsDialog()) {
+    open->raise();
+    open->activateWindow();
     return;
   }
   auto* dialog = new ExclusionsDialog(
