@@ -29,6 +29,7 @@ ExclusionsDialog::ExclusionsDialog(const std::vector<std::string>& patterns, Lan
   auto* caption = new QLabel(QString::fromUtf8(Tr(
       language, "&Von der Analyse ausgenommen (Namen und Pfade, Shell-Muster):",
       "&Excluded from analysis (names and paths, shell patterns):")));
+  caption->setObjectName("ExclusionListLabel");
   list_ = new QListWidget;
   list_->setObjectName("ExclusionList");
   caption->setBuddy(list_);
@@ -45,6 +46,8 @@ ExclusionsDialog::ExclusionsDialog(const std::vector<std::string>& patterns, Lan
 
   auto* row = new QHBoxLayout;
   auto* patternLabel = new QLabel(QString::fromUtf8(Tr(language, "&Muster:", "&Pattern:")));
+  patternLabel->setObjectName("PatternLabel");
+  patternLabel->setMinimumWidth(patternLabel->fontMetrics().horizontalAdvance(patternLabel->text()));
   edit_ = new QLineEdit;
   edit_->setObjectName("PatternEdit");
   patternLabel->setBuddy(edit_);
@@ -56,7 +59,14 @@ ExclusionsDialog::ExclusionsDialog(const std::vector<std::string>& patterns, Lan
   row->addWidget(add_);
   layout->addLayout(row);
 
+  // Room for the caption beside the style's bevel in either language.
+  for (QPushButton* b : {remove_, add_}) {
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) +
+                       4 * b->fontMetrics().averageCharWidth());
+  }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("OkButton");
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName("CancelButton");
   layout->addWidget(buttons);
   resize(480, 320);
 
