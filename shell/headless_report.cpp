@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +61,15 @@ class InterruptGuard {
 
 void Print(std::FILE* to, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), to);
+}
+
+// Writes bytes to io.out at once; false, with a line on io.err, when they
+// did not get there (a full disk, a closed pipe with SIGPIPE ignored).
+bool WriteOut(std::string_view bytes, HeadlessOutput& io) {
+  Print(io.out, bytes);
+  if (std::fflush(io.out) == 0 && !std::ferror(io.out)) return true;
+  Print(io.err, "dirweigh: standard output: " + Failure::FromErrno(errno).text() + "\n");
+  return false;
 }
 
 // A name fit for one terminal line: control characters (a newline in a
@@ -178,6 +188,32 @@ bool Analyse(const std::string& dir, Language language, const NumberFormat& numb
   return true;
 }
 
+// True when path is "-" or names the file that out writes to.
+bool NamesStandardOutput(const std::string& path, std::FILE* out) {
+  if (path == "-") return true;
+  struct stat named {}, opened {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(::fileno(out), &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+// Removes path when it is still the empty file this run created.
+void RemoveIfEmpty(const std::string& path, const FileIdentity& created) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return;
+  if (st.st_dev == created.device && st.st_ino == created.inode) ::unlink(path.c_str());
+}
+
 }  // namespace
 
 HeadlessOutput TerminalOutput() {
@@ -192,16 +228,26 @@ HeadlessOutput TerminalOutput() {
 
 int WriteReports(const std::string& file, Language language, const std::vector<std::string>& dirs,
                  HeadlessOutput& io) {
+  // "-" or a name of standard output (/dev/stdout, /dev/fd/1): the blocks go
+  // there, whatever it is (a pipe, a terminal), and no file is opened.
+  const bool toOut = NamesStandardOutput(file, io.out);
   ReportWriter writer;
-  try {
-    writer.OpenForAppend(file);
-  } catch (const Failure& f) {
-    Print(io.err, "dirweigh: " + OneLine(file) + ": " + f.text() + "\n");
-    return exit_code::kFailed;
+  std::optional<FileIdentity> created;  // the file, when this run created it
+  if (!toOut) {
+    struct stat before {};
+    const bool existed = ::lstat(file.c_str(), &before) == 0;
+    try {
+      writer.OpenForAppend(file);
+    } catch (const Failure& f) {
+      Print(io.err, "dirweigh: " + OneLine(file) + ": " + f.text() + "\n");
+      return exit_code::kFailed;
+    }
+    if (!existed) created = IdentityOf(file);
   }
   const InterruptGuard guard;
   const NumberFormat numbers = NumbersOf(io);
   bool failed = false;
+  bool written = false;
   for (const std::string& dir : dirs) {
     GridStore grid;
     std::string block;
@@ -211,13 +257,23 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
         failed = true;
         continue;
       }
-      if (interrupted.load()) return exit_code::kInterrupted;
+      if (interrupted.load()) {
+        // Ended before anything was written: no empty file stays behind.
+        if (!written && created) RemoveIfEmpty(file, *created);
+        return exit_code::kInterrupted;
+      }
       failed = failed || host.failures() > 0;
       const std::string date = io.now ? io.now() : CurrentDateText();
       block = ReportBlock(language, SnapshotOf(grid, dir, host.totals(), numbers), date);
     }
+    if (toOut) {
+      if (!WriteOut(block, io)) return exit_code::kFailed;
+      written = true;
+      continue;
+    }
     try {
       writer.Append(block);
+      written = true;
     } catch (const Failure& f) {
       Print(io.err, "dirweigh: " + OneLine(file) + ": " + f.text() + "\n");
       failed = true;
@@ -244,18 +300,36 @@ int WriteCsv(const std::string& dir, HeadlessOutput& io) {
   // Standard output may be the same terminal.
   host.ClearProgress();
   if (interrupted.load()) return exit_code::kInterrupted;
-  std::string csv = "path,files,bytes,megabytes,percent\r\n";
+  // Rows by exact bytes, largest first, so that equal shares keep one order
+  // from run to run.
+  struct CsvRow {
+    std::string path;
+    std::string files;
+    std::int64_t bytes;
+  };
+  std::vector<CsvRow> rows;
+  std::int64_t total = 0;
   for (int r = 1; r < grid.rowCount() - 1; ++r) {
     const std::string& path = grid.text(r, 0);
-    csv += CsvField(DisplayText(path).toStdString()) + ',' + CsvField(grid.text(r, 1)) + ',' +
-           std::to_string(host.bytesOf(path)) + ',' + CsvField(grid.text(r, 2)) + ',' +
-           CsvField(grid.text(r, 3)) + "\r\n";
+    rows.push_back({path, grid.text(r, 1), host.bytesOf(path)});
+    total += rows.back().bytes;
   }
-  Print(io.out, csv);
-  if (std::fflush(io.out) != 0 || std::ferror(io.out)) {
-    Print(io.err, "dirweigh: standard output: " + Failure::FromErrno(errno).text() + "\n");
-    return exit_code::kFailed;
+  std::sort(rows.begin(), rows.end(), [](const CsvRow& a, const CsvRow& b) {
+    return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
+  });
+  // Numbers as programs read them, whatever the user's locale: "." and no
+  // grouping; a tree without bytes has no shares.
+  const NumberFormat machine{".", ""};
+  std::string csv = "path,files,bytes,megabytes,percent\r\n";
+  for (const CsvRow& row : rows) {
+    const double percent = total > 0 ? static_cast<double>(row.bytes) * 100.0 /
+                                           static_cast<double>(total)
+                                     : 0.0;
+    csv += CsvField(DisplayText(row.path).toStdString()) + ',' + row.files + ',' +
+           std::to_string(row.bytes) + ',' + FormatMegabytes(row.bytes, machine) + ',' +
+           FormatFixed2(percent, machine) + "\r\n";
   }
+  if (!WriteOut(csv, io)) return exit_code::kFailed;
   return host.failures() > 0 ? exit_code::kFailed : exit_code::kOk;
 }
 

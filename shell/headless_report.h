@@ -42,15 +42,19 @@ HeadlessOutput TerminalOutput();
 int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, HeadlessOutput& io);
 
 // Analyses each of dirs (absolute paths) in turn and appends its block to
-// file, which is created when missing. A directory that cannot be analysed
-// or a block that cannot be written is one line on io.err; the others are
-// still written. kOk when every block was written.
+// file, which is created when missing; "-" or a name of io.out (such as
+// /dev/stdout) writes the blocks to io.out. A directory that cannot be
+// analysed or a block that cannot be written is one line on io.err; the
+// others are still written. kOk when every block was written. A file this
+// run created is removed again when Ctrl+C comes before its first block.
 int WriteReports(const std::string& file, Language language, const std::vector<std::string>& dirs,
                  HeadlessOutput& io);
 
 // Analyses dir and writes its rows as RFC 4180 CSV to io.out: a header line,
 // then path (UTF-8, as the list shows it), files, bytes (exact), megabytes
-// and percent (as the list shows them), largest share first.
+// and percent of the total bytes, both with two decimals, "." and no
+// grouping in every locale (0.00 when the tree holds no bytes). Rows by
+// bytes, largest first; equal bytes by path.
 int WriteCsv(const std::string& dir, HeadlessOutput& io);
 
 // One CSV field: quoted, with inner quotes doubled, when it holds a comma, a
