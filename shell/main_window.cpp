@@ -139,6 +139,13 @@ void MainWindow::BuildMenus() {
     const QWidget* button = controls_.find("StopButton");
     if (button->isEnabled() && !button->isHidden()) StopCommand();
   });
+
+  // F5 analyses the active list window's start directory again.
+  auto* again = new QAction(this);
+  again->setShortcut(QKeySequence(Qt::Key_F5));
+  again->setShortcutContext(Qt::WindowShortcut);
+  addAction(again);
+  connect(again, &QAction::triggered, this, [this] { AnalyseAgain(activeListWindow()); });
 }
 
 void MainWindow::RebuildWindowMenu() {

@@ -53,6 +53,12 @@ class MainWindow : public QMainWindow {
   // (a directory on the command line, a row's drill-down, tests and the
   // window renderer); the others run from their buttons.
   void StartCommand();
+  // F5 and a row's "Analyse again": the list window's start directory
+  // becomes the selection window's and Start runs with that window active,
+  // so the analysis replaces its contents. Only where Start could be
+  // pressed, and for a window that holds an analysis; a start directory
+  // that cannot be opened any more is a plain message.
+  void AnalyseAgain(ListWindow* list);
   void SaveCommand(bool saveAs);
   void CloseCommand();
   void Cascade();

@@ -37,6 +37,26 @@ void MainWindow::StartCommand() {
   if (!completed && state_.runActive) FinishRun();
 }
 
+void MainWindow::AnalyseAgain(ListWindow* list) {
+  const QWidget* start = controls_.find("StartButton");
+  if (list == nullptr || list->startDirectory().empty() || list->filling() || state_.runActive ||
+      !start->isEnabled() || start->isHidden()) {
+    return;
+  }
+  try {
+    select_->setStartDirectory(list->startDirectory());
+  } catch (const Failure&) {
+    // Removed or renamed since: an everyday event, not a fault.
+    prompt_.Message(Tr(state_.language, "Das Verzeichnis lässt sich nicht mehr öffnen:\n",
+                       "The directory can no longer be opened:\n") +
+                        list->startDirectory(),
+                    "", Buttons::Ok, false);
+    return;
+  }
+  mdi_->setActiveSubWindow(subWindowOf(list));
+  StartCommand();
+}
+
 void MainWindow::StopCommand() {
   state_.stopRequested = true;
   SetRunState(false);

@@ -60,6 +60,11 @@ void RowActions::Analyse(const std::string& path) {
   if (services_.analyse) services_.analyse(path);
 }
 
+void RowActions::AnalyseAgain() {
+  if (services_.runActive() || list_.filling()) return;
+  if (services_.analyseAgain) services_.analyseAgain(list_);
+}
+
 bool RowActions::OpenInFileManager(const std::string& path) {
   const QUrl url = FileUrlOf(path);
   return services_.openUrl ? services_.openUrl(url) : QDesktopServices::openUrl(url);
@@ -93,6 +98,9 @@ QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
   QAction* analyse =
       menu->addAction(Tr(language, "Analysieren", "Analyse"), [this, path] { Analyse(path); });
   analyse->setEnabled(idle && !IsStartRow(path));
+  menu->addAction(Tr(language, "Erneut analysieren\tF5", "Analyse again\tF5"),
+                  [this] { AnalyseAgain(); })
+      ->setEnabled(idle);
   menu->addAction(Tr(language, "Im Dateimanager öffnen", "Open in file manager"),
                   [this, path] { OpenInFileManager(path); })
       ->setEnabled(idle);
@@ -162,6 +170,7 @@ RowActions::Services RowServicesOf(MainWindow& main) {
     main.mdiArea()->setActiveSubWindow(main.selectSubWindow());
     main.StartCommand();
   };
+  services.analyseAgain = [&main](ListWindow& list) { main.AnalyseAgain(&list); };
   return services;
 }
 

@@ -149,10 +149,14 @@ TEST_F(RowActionsTest, ADirectoryRemovedSinceTheAnalysisIsReported) {
 
 TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   Analyse();
-  const std::vector<MenuItem> subdirectory = {
-      {"Analyse", true}, {"Open in file manager", true}, {"Copy path", true}};
-  const std::vector<MenuItem> startRow = {
-      {"Analyse", false}, {"Open in file manager", true}, {"Copy path", true}};
+  const std::vector<MenuItem> subdirectory = {{"Analyse", true},
+                                               {"Analyse again\tF5", true},
+                                               {"Open in file manager", true},
+                                               {"Copy path", true}};
+  const std::vector<MenuItem> startRow = {{"Analyse", false},
+                                          {"Analyse again\tF5", true},
+                                          {"Open in file manager", true},
+                                          {"Copy path", true}};
 
   // The right button on a row makes it current and opens its menu.
   const QPoint at = CentreOfRow(view, RowOf(tree + "/big"));
@@ -178,8 +182,8 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   view->setCurrentIndex(view->model()->index(RowOf(tree + "/bad\xff"), 0));
   PressKey(view, Qt::Key_F10, Qt::ShiftModifier);
   ASSERT_EQ(Items(actions->openMenu()), subdirectory);
-  actions->openMenu()->actions()[1]->trigger();
   actions->openMenu()->actions()[2]->trigger();
+  actions->openMenu()->actions()[3]->trigger();
   // The folder goes to the desktop's handler byte for byte.
   EXPECT_EQ(opened, std::vector<std::string>{"file://" + tree + "/bad%FF"});
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), tree + "/bad\xef\xbf\xbd");
@@ -198,8 +202,10 @@ TEST_F(RowActionsTest, TheMenuSpeaksGermanInAGermanProgram) {
   Analyse("D");
   ASSERT_NE(actions->ShowMenu(RowOf(tree + "/big"), QPoint()), nullptr);
   EXPECT_EQ(Items(actions->openMenu()),
-            (std::vector<MenuItem>{
-                {"Analysieren", true}, {"Im Dateimanager öffnen", true}, {"Pfad kopieren", true}}));
+            (std::vector<MenuItem>{{"Analysieren", true},
+                                   {"Erneut analysieren\tF5", true},
+                                   {"Im Dateimanager öffnen", true},
+                                   {"Pfad kopieren", true}}));
 }
 
 TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
@@ -215,6 +221,7 @@ TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
     if (actions->openMenu() != nullptr) actions->openMenu()->close();
     DoubleClickRow(view, RowOf(tree + "/big"));
     actions->Analyse(tree + "/big");
+    actions->AnalyseAgain();
     windowsDuringRun = OpenWindows();
   });
   view->setCurrentIndex(view->model()->index(RowOf(tree + "/big"), 0));
@@ -222,11 +229,69 @@ TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
   h->Click("StartButton");  // a second analysis into a new window
   EXPECT_TRUE(done);
   EXPECT_EQ(duringRun,
-            (std::vector<MenuItem>{
-                {"Analyse", false}, {"Open in file manager", false}, {"Copy path", false}}));
+            (std::vector<MenuItem>{{"Analyse", false},
+                                   {"Analyse again\tF5", false},
+                                   {"Open in file manager", false},
+                                   {"Copy path", false}}));
   EXPECT_EQ(windowsDuringRun, 2);
   EXPECT_EQ(OpenWindows(), 2);
   EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(RowActionsTest, F5AndAnalyseAgainRunTheStartDirectoryIntoTheSameWindow) {
+  Analyse();
+  QAction* f5 = nullptr;
+  for (QAction* a : h->window->actions()) {
+    if (a->shortcut() == QKeySequence(Qt::Key_F5)) f5 = a;
+  }
+  ASSERT_NE(f5, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+  } cases[] = {
+      {"F5", [f5] { f5->trigger(); }},
+      {"the menu",
+       [this] {
+         ASSERT_NE(actions->ShowMenu(RowOf(tree + "/big"), QPoint()), nullptr);
+         actions->openMenu()->actions()[1]->trigger();
+       }},
+  };
+  int added = 0;
+  for (const Case& c : cases) {
+    // Something else chosen meanwhile, and the tree grown since.
+    h->Choose(h->dir.path());
+    h->Activate(first);
+    MakeFile(h->dir / "tree" / ("new" + std::to_string(++added)), 10);
+    c.press();
+    EXPECT_EQ(OpenWindows(), 1) << c.name;
+    EXPECT_EQ(h->window->activeListWindow(), first) << c.name;
+    EXPECT_EQ(first->startDirectory(), tree) << c.name;
+    EXPECT_EQ(h->window->selectWindow()->startDirectory(), tree) << c.name;
+    EXPECT_NE(first->totalsLine().find(" in " + std::to_string(4 + added) + " Files"),
+              std::string::npos)
+        << c.name << ": " << first->totalsLine();
+    EXPECT_FALSE(h->window->state().runActive) << c.name;
+  }
+
+  // Not with the selection window active, nor for a window with no analysis.
+  h->ActivateSelectWindow();
+  f5->trigger();
+  EXPECT_EQ(OpenWindows(), 1);
+  h->window->AnalyseAgain(nullptr);
+  const int empty = h->window->IniNewChild();
+  f5->trigger();
+  EXPECT_TRUE(h->window->listWindow(empty)->startDirectory().empty());
+  EXPECT_TRUE(h->prompt.shown.empty());
+
+  // A start directory removed since: a plain message, the rows stay.
+  const std::string rows = first->grid().text(1, 0);
+  fs::remove_all(tree);
+  h->Activate(first);
+  f5->trigger();
+  ASSERT_EQ(h->prompt.shown.size(), 1u);
+  EXPECT_EQ(h->prompt.shown[0].text, "The directory can no longer be opened:\n" + tree);
+  EXPECT_FALSE(h->prompt.shown[0].stopIcon);
+  EXPECT_EQ(first->grid().text(1, 0), rows);
 }
 
 TEST_F(RowActionsTest, AHeadingSelectsItsSortOptionAndASecondClickTurnsTheOrder) {
