@@ -1,6 +1,7 @@
 #include "dialogs/script_window.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCloseEvent>
 #include <QListWidget>
 #include <algorithm>
@@ -47,6 +48,15 @@ ScriptWindow::ScriptWindow(ScriptServices services, std::unique_ptr<ScriptRunHos
   }
   connect(controls_.get<QAbstractButton>("CloseButton"), &QAbstractButton::clicked, this,
           &QWidget::close);
+  // Escape is the Close button, where that can be pressed.
+  auto* escape = new QAction(this);
+  escape->setShortcut(QKeySequence(Qt::Key_Escape));
+  escape->setShortcutContext(Qt::WindowShortcut);
+  addAction(escape);
+  connect(escape, &QAction::triggered, this, [this] {
+    auto* close = controls_.get<QAbstractButton>("CloseButton");
+    if (close->isEnabled() && !close->isHidden()) close->click();
+  });
 
   for (QWidget* w : {controls_.find("AddButton"), controls_.find("RemoveButton"),
                      controls_.find("SaveButton"), controls_.find("RunButton"),

@@ -113,9 +113,9 @@ void MainWindow::BuildMenus() {
   windowMenu_ = bar->addMenu(QString());
   controls_.addAction("mnuLeiste", 2, windowMenu_->menuAction());
   const std::pair<const char*, void (MainWindow::*)()> arrange[] = {
-      {"Cascade", &MainWindow::Cascade},
-      {"Arrange", &MainWindow::Arrange},
-      {"Tile", &MainWindow::Tile}};
+      {"&Cascade", &MainWindow::Cascade},
+      {"&Arrange", &MainWindow::Arrange},
+      {"&Tile", &MainWindow::Tile}};
   for (int i = 0; i < 3; ++i) {
     QAction* item = windowMenu_->addAction(arrange[i].first);
     controls_.addAction("mnuWindow", i + 1, item);

@@ -84,6 +84,7 @@ class MainWindow : public QMainWindow {
   QMdiSubWindow* subWindowOf(const QWidget* content) const;
 
   ProgramState& state() { return state_; }
+  Prompt& prompt() { return prompt_; }
   ErrorReporter& reporter() { return *reporter_; }
   const Controls& controls() const { return controls_; }
   QMdiArea* mdiArea() const { return mdi_; }

@@ -25,7 +25,12 @@ RowActions::RowActions(ListWindow& list, Services services)
           [this](const QModelIndex& index) { OnDoubleClick(index.row()); });
   QHeaderView* header = view->horizontalHeader();
   header->setSectionsClickable(true);
+  // A heading sorts; it does not select its column as a table's would.
+  disconnect(header, &QHeaderView::sectionPressed, view, nullptr);
+  disconnect(header, &QHeaderView::sectionEntered, view, nullptr);
   connect(header, &QHeaderView::sectionClicked, this, &RowActions::OnHeadingClicked);
+  // Once a heading has sorted, it shows the sort the options hold.
+  connect(&list, &ListWindow::sortOptionClicked, this, &RowActions::ShowSortIndicator);
 }
 
 RowActions* RowActions::Of(const ListWindow& list) {
@@ -67,7 +72,14 @@ void RowActions::AnalyseAgain() {
 
 bool RowActions::OpenInFileManager(const std::string& path) {
   const QUrl url = FileUrlOf(path);
-  return services_.openUrl ? services_.openUrl(url) : QDesktopServices::openUrl(url);
+  const bool opened = services_.openUrl ? services_.openUrl(url) : QDesktopServices::openUrl(url);
+  if (!opened && services_.tell) {
+    services_.tell(std::string(Tr(services_.language(),
+                                  "Es ließ sich kein Dateimanager starten, um dies zu öffnen:\n",
+                                  "No file manager could be started to open\n")) +
+                   DisplayText(path).toStdString());
+  }
+  return opened;
 }
 
 void RowActions::CopyPath(const std::string& path) {
@@ -85,6 +97,17 @@ void RowActions::OnHeadingClicked(int column) {
   } else {
     list_.SelectSortOption(static_cast<SortField>(column));
   }
+  list_.gridView()->horizontalHeader()->setSortIndicatorShown(true);
+  ShowSortIndicator();
+}
+
+void RowActions::ShowSortIndicator() {
+  QHeaderView* header = list_.gridView()->horizontalHeader();
+  if (!header->isSortIndicatorShown()) return;
+  const SortOptions sort = list_.sortOptions();
+  header->setSortIndicator(static_cast<int>(sort.field), sort.order == SortOrder::Ascending
+                                                             ? Qt::AscendingOrder
+                                                             : Qt::DescendingOrder);
 }
 
 QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
@@ -134,6 +157,12 @@ bool RowActions::eventFilter(QObject* watched, QEvent* event) {
       if (!menuOpen) ShowMenuForCurrentRow();
       return true;
     }
+    // Return and Enter do what the double click does.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      OnDoubleClick(view->currentIndex().row());
+      return true;
+    }
   }
   if (event->type() == QEvent::ContextMenu) {
     const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
@@ -171,6 +200,9 @@ RowActions::Services RowServicesOf(MainWindow& main) {
     main.StartCommand();
   };
   services.analyseAgain = [&main](ListWindow& list) { main.AnalyseAgain(&list); };
+  services.tell = [&main](const std::string& text) {
+    main.prompt().Message(text, "", Buttons::Ok, false);
+  };
   return services;
 }
 

@@ -3,7 +3,9 @@
 // context menu on a row (right button, menu key, Shift+F10) offers "Analyse",
 // "Analyse again", "Open in file manager" and "Copy path", all disabled while a run is
 // active; a click on a column heading selects that column's sort option, and
-// a click on the heading of the selected one toggles the order.
+// a click on the heading of the selected one toggles the order (from then
+// on the headings show the sort). Return on a row does what the double
+// click does.
 #pragma once
 
 #include <QMenu>
@@ -34,6 +36,8 @@ class RowActions : public QObject {
     std::function<void(ListWindow& list)> analyseAgain;
     // The desktop's default handler for a URL; unset: QDesktopServices.
     std::function<bool(const QUrl&)> openUrl;
+    // A plain message to the user (a file manager that did not start).
+    std::function<void(const std::string& text)> tell;
   };
 
   // Attaches to list's grid; the object belongs to list.
@@ -66,6 +70,8 @@ class RowActions : public QObject {
  private:
   void OnDoubleClick(int viewRow);
   void OnHeadingClicked(int column);
+  // The heading's sort indicator after the sort options, once shown.
+  void ShowSortIndicator();
   // The menu for the current row, placed at that row (keyboard).
   void ShowMenuForCurrentRow();
   bool IsStartRow(const std::string& path) const;

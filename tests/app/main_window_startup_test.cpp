@@ -186,7 +186,7 @@ TEST(MainWindowStartup, TheWindowMenuListsTheChildWindowsByTitle) {
       checked.push_back(a->isChecked());
     }
     EXPECT_EQ(texts,
-              (std::vector<std::string>{"Cascade", "Arrange", "Tile", "&1 ", "&2 /data/a&&b"}));
+              (std::vector<std::string>{"&Cascade", "&Arrange", "&Tile", "&1 ", "&2 /data/a&&b"}));
     EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false, true}));
   }
   // Choosing an entry activates that window.

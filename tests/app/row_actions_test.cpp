@@ -198,6 +198,45 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   EXPECT_EQ(actions->ShowMenu(first->grid().rowCount() - 2, QPoint()), nullptr);
 }
 
+TEST_F(RowActionsTest, ReturnOnARowDoesWhatTheDoubleClickDoes) {
+  Analyse();
+  struct Case {
+    std::string row;
+    int key;
+    bool opensWindow;
+  } cases[] = {
+      {tree, Qt::Key_Return, false},  // the start directory's own files
+      {tree + "/big", Qt::Key_Return, true},
+      {tree + "/bad\xff", Qt::Key_Enter, true},
+  };
+  for (const Case& c : cases) {
+    const int before = OpenWindows();
+    h->Activate(first);
+    view->setCurrentIndex(view->model()->index(RowOf(c.row), 1));
+    PressKey(view, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(OpenWindows(), before + (c.opensWindow ? 1 : 0)) << c.row;
+    if (c.opensWindow) {
+      EXPECT_EQ(h->window->activeListWindow()->startDirectory(), c.row);
+    }
+  }
+}
+
+TEST_F(RowActionsTest, AFileManagerThatDoesNotStartIsSaidSo) {
+  for (const char* language : {"E", "D"}) {
+    Analyse(language);
+    actions->setOpenUrl([](const QUrl&) { return false; });
+    actions->OpenInFileManager(tree + "/bad\xff");
+    ASSERT_EQ(h->prompt.shown.size(), 1u) << language;
+    const ShownMessage& m = h->prompt.shown[0];
+    EXPECT_EQ(m.text, std::string(*language == 'D'
+                                      ? "Es ließ sich kein Dateimanager starten, um dies zu öffnen:\n"
+                                      : "No file manager could be started to open\n") +
+                          tree + "/bad\xef\xbf\xbd");
+    EXPECT_EQ(m.buttons, Buttons::Ok);
+    EXPECT_FALSE(m.stopIcon);
+  }
+}
+
 TEST_F(RowActionsTest, TheMenuSpeaksGermanInAGermanProgram) {
   Analyse("D");
   ASSERT_NE(actions->ShowMenu(RowOf(tree + "/big"), QPoint()), nullptr);
@@ -313,17 +352,28 @@ TEST_F(RowActionsTest, AHeadingSelectsItsSortOptionAndASecondClickTurnsTheOrder)
       {2, 2, false, tree + "/big"},
       {3, 3, false, tree + "/big"},
   };
+  QHeaderView* header = view->horizontalHeader();
+  const auto indicatorShows = [header](int field, bool ascending) {
+    return header->isSortIndicatorShown() && header->sortIndicatorSection() == field &&
+           header->sortIndicatorOrder() == (ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  };
+  EXPECT_FALSE(header->isSortIndicatorShown());  // until a heading is used
   for (const Step& s : steps) {
     ClickHeading(view, s.heading);
     EXPECT_TRUE(checked("fctlSortField", s.field)) << s.heading;
     EXPECT_TRUE(checked("fctlSortOrder", s.ascending ? 0 : 1)) << s.heading;
+    EXPECT_TRUE(indicatorShows(s.field, s.ascending)) << s.heading;
+    // The heading sorted; it selected nothing.
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty()) << s.heading;
     if (s.field != 1) {
       EXPECT_EQ(first->grid().text(1, 0), s.firstRow) << s.heading;
     }
   }
   // The option buttons and the headings keep agreeing the other way round.
   first->controls().get<QAbstractButton>("fctlSortField", 1)->click();
+  EXPECT_TRUE(indicatorShows(1, false));
   ClickHeading(view, 1);
+  EXPECT_TRUE(indicatorShows(1, true));
   EXPECT_TRUE(checked("fctlSortField", 1));
   EXPECT_TRUE(checked("fctlSortOrder", 0));
 }
