@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialogs/accessible_interfaces.h"
 #include "dialogs/path_text.h"
 
 namespace dw {
@@ -121,6 +122,7 @@ std::string DriveOf(std::string_view path, const std::vector<Volume>& volumes) {
 }
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
+  InstallAccessibleInterfaces();
   connect(this, &QComboBox::currentIndexChanged, this, [this] {
     // A long mount point is cut off in the closed list; the tip shows it whole.
     setToolTip(currentText());

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <algorithm>
 
+#include "dialogs/accessible_interfaces.h"
 #include "dialogs/centring.h"
 #include "dialogs/controls.h"
 #include "dialogs/directory_chooser.h"
@@ -23,6 +24,7 @@ ScriptWindow::ScriptWindow(ScriptServices services, std::unique_ptr<ScriptRunHos
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       services_(std::move(services)),
       host_(std::move(host)) {
+  InstallAccessibleInterfaces();
   controls_ = BuildControls(ScriptWindowLayout(), this);
   setFixedSize(size());
 

@@ -68,6 +68,8 @@ ListWindow::ListWindow(int slot, QWidget* parent) : QWidget(parent), slot_(slot)
 void ListWindow::setStartDirectory(const std::string& path) {
   startDirectory_ = path;
   setWindowTitle(QString::fromStdString(path));
+  // The window is announced by what its title shows.
+  setAccessibleName(windowTitle());
 }
 
 bool ListWindow::listFrameVisible() const {

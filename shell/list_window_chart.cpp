@@ -6,6 +6,7 @@
 
 #include "dialogs/controls.h"
 #include "engine/grid_ops.h"
+#include "shell/accessibility.h"
 #include "shell/list_window.h"
 #include "view/chart_painter.h"
 
@@ -32,12 +33,13 @@ void FitLegendText(QLabel& label) {
   label.setToolTip(label.text() == full ? QString() : full);
 }
 
-void SetLegendEntry(const Controls& controls, int i, const LegendEntry& entry) {
+void SetLegendEntry(const Controls& controls, int i, const LegendEntry& entry, Language language) {
   auto* swatch = controls.get<ShapeBox>("PictureLegende", i);
   auto* text = controls.get<QLabel>("Legende", i);
   swatch->setFillColor(ColorFromBgr(entry.color));
   swatch->setVisible(entry.visible);
   const QString full = QString::fromStdString(entry.text);
+  swatch->setAccessibleName(LegendColourName(language, entry.visible ? full : QString()));
   text->setProperty(kFullText, full);
   // Announced whole, as the tip shows it, though the label may be cut.
   text->setAccessibleName(full);
@@ -67,8 +69,22 @@ void ListWindow::DrawChart(ResultTable& table, Language language, const NumberFo
   target.bar = controls_.get<DrawingSurface>("Picture2");
   target.language = language;
   target.sortByShare = [&] { SortByShare(table, numbers, reporter); };
-  target.setLegendEntry = [&](int i, const LegendEntry& e) { SetLegendEntry(controls_, i, e); };
+  std::array<LegendEntry, chart::kSlices> legend;
+  bool drawn = false;
+  target.setLegendEntry = [&](int i, const LegendEntry& e) {
+    SetLegendEntry(controls_, i, e, language);
+    legend[static_cast<std::size_t>(i)] = e;
+    drawn = true;
+  };
   dw::DrawChart(table, target, reporter);
+  // What the slices show, for a screen reader; a chart that was not drawn
+  // anew keeps the words of the one still shown.
+  if (drawn) {
+    const QString words = QString::fromStdString(ChartDescription(legend, numbers));
+    for (const char* surface : {"Picture1", "Picture2"}) {
+      controls_.find(surface)->setAccessibleDescription(words);
+    }
+  }
 }
 
 void ListWindow::LayOutChart(ErrorReporter& reporter) {

@@ -146,6 +146,7 @@ void MainWindow::ScriptCommand() {
 
 void MainWindow::AboutCommand() {
   AboutBox box(state_.language, this);
+  SyncAccessibleNames(AboutBoxLayout(), box.controls(), state_.language);
   box.exec();
 }
 

@@ -98,6 +98,7 @@ void MainWindow::LoadSelectWindow() {
   selectSub_->show();
   selectSub_->FitFrame();
   SyncAccessibleNames(SelectWindowLayout(), select_->controls(), state_.language);
+  NameUntitledWindow(*select_, SelectWindowLayout(), state_.language);
   connect(select_, &SelectWindow::dirListHovered, this, [this] {
     if (texts_) ShowHelp(texts_->selectHelp);
   });
