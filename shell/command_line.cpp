@@ -167,8 +167,9 @@ std::string StartDirectoryError(const std::string& dir) {
   // The scan counts a start directory it cannot list as empty; for a named
   // one that would be a silent, wrong result, so it is checked first.
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
+  if (fd < 0) {
     return "dirweigh: " + TerminalText(dir) + ": " + Failure::FromErrno(errno).text() + "\n";
+  }
   ::close(fd);
   return {};
 }

@@ -159,8 +159,6 @@ NumberFormat NumbersOf(const HeadlessOutput& io) {
 // io.err, when dir cannot be opened.
 bool Analyse(const std::string& dir, Language language, const NumberFormat& numbers,
              HeadlessHost& host, GridStore& grid, HeadlessOutput& io) {
-  // The scan counts a start directory it cannot list as empty; here that
-  // would be a silent, wrong report, so it is checked first.
   if (const std::string error = StartDirectoryError(dir); !error.empty()) {
     Print(io.err, error);
     return false;
