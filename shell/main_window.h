@@ -57,8 +57,12 @@ class MainWindow : public QMainWindow {
   // becomes the selection window's and Start runs with that window active,
   // so the analysis replaces its contents. Only where Start could be
   // pressed, and for a window that holds an analysis; a start directory
-  // that cannot be opened any more is a plain message.
+  // that cannot be opened any more is a plain message (ChooseStartDirectory).
   void AnalyseAgain(ListWindow* list);
+  // Makes path the selection window's directory. A folder removed, renamed
+  // or made unreadable since it was listed is a plain message; any other
+  // failure is reported as `procedure`. False when path was not chosen.
+  bool ChooseStartDirectory(const std::string& path, const char* procedure);
   void SaveCommand(bool saveAs);
   void CloseCommand();
   void Cascade();
@@ -84,8 +88,8 @@ class MainWindow : public QMainWindow {
   QMdiSubWindow* subWindowOf(const QWidget* content) const;
 
   ProgramState& state() { return state_; }
-  Prompt& prompt() { return prompt_; }
   ErrorReporter& reporter() { return *reporter_; }
+  Prompt& prompt() { return prompt_; }
   const Controls& controls() const { return controls_; }
   QMdiArea* mdiArea() const { return mdi_; }
   QMdiSubWindow* selectSubWindow() const { return selectSub_; }

@@ -5,6 +5,8 @@
 
 #include "dialogs/about_box.h"
 #include "dialogs/captions.h"
+#include "dialogs/directory_chooser.h"
+#include "dialogs/messages.h"
 #include "dialogs/script_window.h"
 #include "dialogs/select_window.h"
 #include "shell/accessibility.h"
@@ -43,18 +45,27 @@ void MainWindow::AnalyseAgain(ListWindow* list) {
       !start->isEnabled() || start->isHidden()) {
     return;
   }
-  try {
-    select_->setStartDirectory(list->startDirectory());
-  } catch (const Failure&) {
-    // Removed or renamed since: an everyday event, not a fault.
-    prompt_.Message(Tr(state_.language, "Das Verzeichnis lässt sich nicht mehr öffnen:\n",
-                       "The directory can no longer be opened:\n") +
-                        list->startDirectory(),
-                    "", Buttons::Ok, false);
-    return;
-  }
+  if (!ChooseStartDirectory(list->startDirectory(), "AnalyseAgain")) return;
   mdi_->setActiveSubWindow(subWindowOf(list));
   StartCommand();
+}
+
+bool MainWindow::ChooseStartDirectory(const std::string& path, const char* procedure) {
+  try {
+    select_->setStartDirectory(path);
+    return true;
+  } catch (const Failure& f) {
+    // Removed, renamed or made unreadable since it was listed: an everyday
+    // event, said plainly and not as a fault of the program.
+    if (!IsListingFailure(f)) {
+      reporter_->ReportError(procedure, f.number(), 0, f.text());
+      return false;
+    }
+    prompt_.Message(f.number() == err::kPathNotFound ? FolderGoneText(state_.language, path)
+                                                     : CannotOpenText(state_.language, path),
+                    "", Buttons::Ok, false);
+    return false;
+  }
 }
 
 void MainWindow::StopCommand() {

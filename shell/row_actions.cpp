@@ -83,6 +83,8 @@ bool RowActions::OpenInFileManager(const std::string& path) {
 }
 
 void RowActions::CopyPath(const std::string& path) {
+  // The path as the list shows it: a name that is not UTF-8 has replacement
+  // characters there, and so has the copy (text cannot hold its bytes).
   QGuiApplication::clipboard()->setText(DisplayText(path));
 }
 
@@ -189,13 +191,7 @@ RowActions::Services RowServicesOf(MainWindow& main) {
   services.analyse = [&main](const std::string& path) {
     // As Start with the selection window active: the directory becomes the
     // selection window's, and the analysis goes into a new list window.
-    try {
-      main.selectWindow()->setStartDirectory(path);
-    } catch (const Failure& f) {
-      // Removed or renamed since the analysis.
-      main.reporter().ReportError("Grid1_DblClick", f.number(), 0, f.text());
-      return;
-    }
+    if (!main.ChooseStartDirectory(path, "Grid1_DblClick")) return;
     main.mdiArea()->setActiveSubWindow(main.selectSubWindow());
     main.StartCommand();
   };
