@@ -27,4 +27,11 @@ inline std::string FolderGoneText(Language l, const std::string& path) {
          path;
 }
 
+// "Open in file manager" when no file manager could be started.
+inline std::string NoFileManagerText(Language l, const std::string& path) {
+  return std::string(Tr(l, "Es ließ sich kein Dateimanager starten, um dies zu öffnen:\n",
+                        "No file manager could be started to open\n")) +
+         path;
+}
+
 }  // namespace dw

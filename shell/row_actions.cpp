@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QTableView>
 
+#include "dialogs/messages.h"
 #include "dialogs/path_text.h"
 #include "dialogs/select_window.h"
 #include "shell/list_window.h"
@@ -29,8 +30,6 @@ RowActions::RowActions(ListWindow& list, Services services)
   disconnect(header, &QHeaderView::sectionPressed, view, nullptr);
   disconnect(header, &QHeaderView::sectionEntered, view, nullptr);
   connect(header, &QHeaderView::sectionClicked, this, &RowActions::OnHeadingClicked);
-  // Once a heading has sorted, it shows the sort the options hold.
-  connect(&list, &ListWindow::sortOptionClicked, this, &RowActions::ShowSortIndicator);
 }
 
 RowActions* RowActions::Of(const ListWindow& list) {
@@ -74,10 +73,7 @@ bool RowActions::OpenInFileManager(const std::string& path) {
   const QUrl url = FileUrlOf(path);
   const bool opened = services_.openUrl ? services_.openUrl(url) : QDesktopServices::openUrl(url);
   if (!opened && services_.tell) {
-    services_.tell(std::string(Tr(services_.language(),
-                                  "Es ließ sich kein Dateimanager starten, um dies zu öffnen:\n",
-                                  "No file manager could be started to open\n")) +
-                   DisplayText(path).toStdString());
+    services_.tell(NoFileManagerText(services_.language(), DisplayText(path).toStdString()));
   }
   return opened;
 }
@@ -99,17 +95,9 @@ void RowActions::OnHeadingClicked(int column) {
   } else {
     list_.SelectSortOption(static_cast<SortField>(column));
   }
+  // From now on the headings show the sort the options hold.
   list_.gridView()->horizontalHeader()->setSortIndicatorShown(true);
-  ShowSortIndicator();
-}
-
-void RowActions::ShowSortIndicator() {
-  QHeaderView* header = list_.gridView()->horizontalHeader();
-  if (!header->isSortIndicatorShown()) return;
-  const SortOptions sort = list_.sortOptions();
-  header->setSortIndicator(static_cast<int>(sort.field), sort.order == SortOrder::Ascending
-                                                             ? Qt::AscendingOrder
-                                                             : Qt::DescendingOrder);
+  list_.ShowSortIndicator();
 }
 
 QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {

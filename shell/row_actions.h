@@ -70,8 +70,6 @@ class RowActions : public QObject {
  private:
   void OnDoubleClick(int viewRow);
   void OnHeadingClicked(int column);
-  // The heading's sort indicator after the sort options, once shown.
-  void ShowSortIndicator();
   // The menu for the current row, placed at that row (keyboard).
   void ShowMenuForCurrentRow();
   bool IsStartRow(const std::string& path) const;

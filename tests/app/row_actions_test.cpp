@@ -385,6 +385,9 @@ TEST_F(RowActionsTest, AHeadingSelectsItsSortOptionAndASecondClickTurnsTheOrder)
   EXPECT_TRUE(indicatorShows(1, true));
   EXPECT_TRUE(checked("fctlSortField", 1));
   EXPECT_TRUE(checked("fctlSortOrder", 0));
+  // The chart sorts by percent, largest first, without a click.
+  h->Click("ChartButton");
+  EXPECT_TRUE(indicatorShows(3, false));
 }
 
 }  // namespace
