@@ -58,16 +58,12 @@ MainWindow::LoadResult MainWindow::Load() {
     ApplyCaptions();
     PlaceSelectWindow();
 
-    // Drive and directory of the last path in one step; a drive that is not
-    // ready fails where the drive is made current, anything else where the
-    // directory is.
+    // The drive of the last path first, not ready by the drive lists' own
+    // check; then the directory itself.
     statement = 10010;
-    try {
-      select_->setStartDirectory(state_.lastPath);
-    } catch (const Failure& f) {
-      if (f.number() != err::kDeviceUnavailable) statement = 10020;
-      throw;
-    }
+    select_->checkDriveReady(state_.lastPath);
+    statement = 10020;
+    select_->setStartDirectory(state_.lastPath);
   });
   return result;
 }
