@@ -1,11 +1,10 @@
 // Start-up of the main window, the language dialog of a first start and the
 // placing of the selection window.
-#include <QGuiApplication>
 #include <QMdiSubWindow>
-#include <QScreen>
 #include <QScrollBar>
 
 #include "dialogs/captions.h"
+#include "dialogs/centring.h"
 #include "dialogs/controls.h"
 #include "dialogs/language_dialog.h"
 #include "dialogs/select_window.h"
@@ -17,11 +16,7 @@
 namespace dw {
 
 MainWindow::LoadResult MainWindow::Load() {
-  if (const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen()) {
-    const QRect area = s->geometry();
-    move(area.x() + area.width() / 2 - frameGeometry().width() / 2,
-         area.y() + area.height() / 2 - frameGeometry().height() / 2);
-  }
+  CentreOnScreen(this);
   LoadResult result = LoadResult::Started;
   Guarded(*reporter_, "Form_Load", [&](long& statement) {
     statement = 11010;
@@ -56,6 +51,7 @@ MainWindow::LoadResult MainWindow::Load() {
     }
     state_.currentList = IniNewChild();
     ApplyCaptions();
+    FitClientArea();
     PlaceSelectWindow();
 
     // The drive of the last path first, not ready by the drive lists' own
@@ -113,6 +109,7 @@ void MainWindow::PlaceSelectWindow() {
   const int right = width() - (bar->isVisible() ? bar->width() : 0);
   const int left = right - selectSub_->width() - Twips(200);
   selectSub_->move(std::max(0, left), 0);
+  dockedAt_ = selectSub_->pos();
 }
 
 }  // namespace dw
