@@ -96,8 +96,7 @@ void MainWindow::LayoutClientArea() {
 
 void MainWindow::FitClientArea() {
   const WindowLayout& design = MainWindowLayout();
-  resize(Twips(design.clientWidth),
-         Twips(design.clientHeight) + menuBar()->sizeHint().height());
+  resize(Twips(design.clientWidth), Twips(design.clientHeight) + menuBar()->sizeHint().height());
   // Not shown yet: it stays centred as start-up placed it.
   if (!isVisible()) CentreOnScreen(this);
 }

@@ -58,8 +58,8 @@ TEST(MainWindowStartupFaults, AStoredPathOnAVolumeThatIsNotReadyFailsWhereItsDri
   if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
   fs::create_directory(volume / "sub");
   ASSERT_EQ(::chmod(volume.c_str(), 0), 0);
-  testing::WriteBytes(h.settings.path(),
-                      "[Setup]\nSprache=E\n[LetzterPfad]\nPfad=" + (volume / "sub").string() + "\n");
+  testing::WriteBytes(h.settings.path(), "[Setup]\nSprache=E\n[LetzterPfad]\nPfad=" +
+                                             (volume / "sub").string() + "\n");
   testing::AsNobody nobody;
   ASSERT_TRUE(h.Start());
   ASSERT_EQ(h.prompt.shown.size(), 1u);

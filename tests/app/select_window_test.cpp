@@ -82,9 +82,9 @@ TEST(SelectWindow, TheDriveOfAPathIsReadyWhenItsRootCanBeListed) {
   struct Case {
     const char* path;
     bool ready;
-  } cases[] = {{"/media/cd/films", false},    // the root fails as a device
-               {"/media/locked/x", false},    // the root cannot be read
-               {"/gone/deeper", true},        // on "/", whose root lists
+  } cases[] = {{"/media/cd/films", false},  // the root fails as a device
+               {"/media/locked/x", false},  // the root cannot be read
+               {"/gone/deeper", true},      // on "/", whose root lists
                {"/media/usb/photos", true}};
   for (const Case& c : cases) {
     Fixture f;

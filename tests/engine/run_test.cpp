@@ -87,11 +87,10 @@ TEST(Run, PercentagesAddUpWithTheLastDataRowTakingTheRest) {
                  {"/r/b", "1", "0.00", "52.38"},
                  {"", "", "", ""}}},
            // The + 1 of the divisor leaves the last, empty row its rest.
-           Case{"the whole tree in the start directory",
-                Dir("r", 1, 10000, {Dir("empty", 0, 0)}),
-                {{"/r", "1", "0.01", "99.99"},
-                 {"/r/empty", "0", "0.00", "0.01"},
-                 {"", "", "", ""}}},
+           Case{
+               "the whole tree in the start directory",
+               Dir("r", 1, 10000, {Dir("empty", 0, 0)}),
+               {{"/r", "1", "0.01", "99.99"}, {"/r/empty", "0", "0.00", "0.01"}, {"", "", "", ""}}},
            Case{"thirds",
                 Dir("r", 0, 0, {Dir("a", 1, 1000000), Dir("b", 1, 1000000), Dir("c", 1, 1000000)}),
                 {{"/r", "0", "0.00", "0.00"},
