@@ -123,7 +123,7 @@ std::string DriveOf(std::string_view path, const std::vector<Volume>& volumes) {
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
   connect(this, &QComboBox::currentIndexChanged, this, [this] {
     // A long mount point is cut off in the closed list; the tip shows it whole.
-    setToolTip(currentText());
+    SetPlainToolTip(*this, currentText());
     if (!reading_) emit driveChanged();
   });
   setVolumes(MountedVolumes());
@@ -138,7 +138,7 @@ void DriveList::setVolumes(std::vector<Volume> volumes) {
   for (std::size_t i = 0; i < volumes_.size(); ++i) {
     const std::string& root = volumes_[i].root;
     addItem(DisplayText(root), PathBytes(root));
-    setItemData(static_cast<int>(i), DisplayText(root), Qt::ToolTipRole);
+    setItemData(static_cast<int>(i), PlainTip(DisplayText(root)), Qt::ToolTipRole);
     if (root == shown) keep = static_cast<int>(i);
   }
   setCurrentIndex(keep >= 0 ? keep : (volumes_.empty() ? -1 : 0));

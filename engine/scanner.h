@@ -31,6 +31,14 @@ class ScanHost : public ErrorReporter {
   virtual void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) {
     (void)path, (void)files, (void)bytes;
   }
+  // A failure of the walk in `folder` (the start directory or a folder
+  // below it, by the path the walk took; "" when there was no memory to
+  // name it). By default it is reported as any other failure.
+  virtual void ReportFailureIn(const std::string& folder, std::string_view procedure, int number,
+                               long statement, std::string_view text) {
+    (void)folder;
+    ReportError(procedure, number, statement, text);
+  }
 };
 
 // The run's accumulators. Bytes and files are 64-bit.

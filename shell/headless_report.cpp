@@ -1,6 +1,5 @@
 #include "shell/headless_report.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "engine/report.h"
 #include "engine/run.h"
 #include "shell/save_display.h"
+#include "shell/terminal_text.h"
 #include "view/system_locale.h"
 
 namespace dw {
@@ -62,17 +62,6 @@ void Print(std::FILE* to, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), to);
 }
 
-// A name fit for one terminal line: control characters (a newline in a
-// folder name) as "?".
-std::string OneLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return line;
-}
-
 // The number of characters of UTF-8 text (bytes that do not continue one).
 std::size_t Characters(std::string_view text) {
   std::size_t n = 0;
@@ -104,10 +93,15 @@ class HeadlessHost : public WindowlessRunHost {
 
   void ReportError(std::string_view procedure, int number, long statement,
                    std::string_view text) override {
+    ReportFailureIn(StartDirectory(), procedure, number, statement, text);
+  }
+  // Names the folder that failed, as du does, not the start directory.
+  void ReportFailureIn(const std::string& folder, std::string_view procedure, int number,
+                       long statement, std::string_view text) override {
     ClearProgress();
-    Print(io_.err, "dirweigh: " + OneLine(StartDirectory()) + ": " + std::string(procedure) + ": error " +
-                       std::to_string(number) + " (" + std::string(text) + ") in statement " +
-                       std::to_string(statement) + "\n");
+    Print(io_.err, "dirweigh: " + TerminalText(folder.empty() ? StartDirectory() : folder) + ": " +
+                       std::string(procedure) + ": error " + std::to_string(number) + " (" +
+                       std::string(text) + ") in statement " + std::to_string(statement) + "\n");
     ++failures_;
   }
   void Yield() override {
@@ -120,7 +114,7 @@ class HeadlessHost : public WindowlessRunHost {
     // "  45% /usr/share", cut at the front so the line never wraps.
     std::string percent = std::to_string(percent_) + "% ";
     percent.insert(0, percent.size() < 6 ? 6 - percent.size() : 0, ' ');
-    const std::string name = OneLine(path);
+    const std::string name = TerminalText(path);
     const std::size_t room =
         static_cast<std::size_t>(std::max(10, io_.columns - 1)) - percent.size();
     const std::string shown =
@@ -165,16 +159,17 @@ NumberFormat NumbersOf(const HeadlessOutput& io) {
 // io.err, when dir cannot be opened.
 bool Analyse(const std::string& dir, Language language, const NumberFormat& numbers,
              HeadlessHost& host, GridStore& grid, HeadlessOutput& io) {
-  // The scan counts a start directory it cannot list as empty; here that
-  // would be a silent, wrong report, so it is checked first.
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    Print(io.err, "dirweigh: " + OneLine(dir) + ": " + Failure::FromErrno(errno).text() + "\n");
+  if (const std::string error = StartDirectoryError(dir); !error.empty()) {
+    Print(io.err, error);
     return false;
   }
-  ::close(fd);
   ResultTable table;
-  Run(host, RunTarget{grid, SortOptions{}, table, language, numbers});
+  const RunTarget target{grid, SortOptions{}, table, language, numbers};
+  if (io.source != nullptr) {
+    Run(host, target, *io.source);
+  } else {
+    Run(host, target);
+  }
   return true;
 }
 
@@ -183,6 +178,7 @@ bool Analyse(const std::string& dir, Language language, const NumberFormat& numb
 HeadlessOutput TerminalOutput() {
   HeadlessOutput io;
   io.progress = ::isatty(STDERR_FILENO) == 1;
+  io.outTerminal = ::isatty(STDOUT_FILENO) == 1;
   winsize size{};
   if (io.progress && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     io.columns = size.ws_col;
@@ -196,7 +192,7 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
   try {
     writer.OpenForAppend(file);
   } catch (const Failure& f) {
-    Print(io.err, "dirweigh: " + OneLine(file) + ": " + f.text() + "\n");
+    Print(io.err, "dirweigh: " + TerminalText(file) + ": " + f.text() + "\n");
     return exit_code::kFailed;
   }
   const InterruptGuard guard;
@@ -219,7 +215,7 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
     try {
       writer.Append(block);
     } catch (const Failure& f) {
-      Print(io.err, "dirweigh: " + OneLine(file) + ": " + f.text() + "\n");
+      Print(io.err, "dirweigh: " + TerminalText(file) + ": " + f.text() + "\n");
       failed = true;
     }
   }
@@ -227,7 +223,9 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
 }
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  // ';' and tab too: spreadsheets that split at them would otherwise take
+  // what follows as a cell of its own, and a cell "=..." as a formula.
+  if (text.find_first_of(",\";\t\r\n") == std::string_view::npos) return std::string(text);
   std::string field = "\"";
   for (const char c : text) {
     if (c == '"') field += '"';
@@ -247,8 +245,10 @@ int WriteCsv(const std::string& dir, HeadlessOutput& io) {
   std::string csv = "path,files,bytes,megabytes,percent\r\n";
   for (int r = 1; r < grid.rowCount() - 1; ++r) {
     const std::string& path = grid.text(r, 0);
-    csv += CsvField(DisplayText(path).toStdString()) + ',' + CsvField(grid.text(r, 1)) + ',' +
-           std::to_string(host.bytesOf(path)) + ',' + CsvField(grid.text(r, 2)) + ',' +
+    // A file or a pipe gets the name as it is; a terminal must not obey it.
+    const std::string name = DisplayText(path).toStdString();
+    csv += CsvField(io.outTerminal ? TerminalText(name) : name) + ',' + CsvField(grid.text(r, 1)) +
+           ',' + std::to_string(host.bytesOf(path)) + ',' + CsvField(grid.text(r, 2)) + ',' +
            CsvField(grid.text(r, 3)) + "\r\n";
   }
   Print(io.out, csv);

@@ -18,11 +18,14 @@
 
 namespace dw {
 
+class DirectorySource;
+
 // Where the modes write, and the seams of the tests.
 struct HeadlessOutput {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
   bool progress = false;  // a progress line on err (set when err is a terminal)
+  bool outTerminal = false;  // out is a terminal: control characters in names escaped
   int columns = 80;       // width of the terminal, for the progress line
   // Digit grouping and decimal separator; unset: the user's, as the window's.
   std::optional<NumberFormat> numbers;
@@ -30,6 +33,8 @@ struct HeadlessOutput {
   std::function<std::string()> now;
   // Runs at every yield of a scan (tests raise Ctrl+C there).
   std::function<void()> yieldHook;
+  // Where the scans read; nullptr: the file system (tests inject failures).
+  DirectorySource* source = nullptr;
 };
 
 // Standard output and error, with progress when standard error is a terminal.
@@ -49,12 +54,13 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
                  HeadlessOutput& io);
 
 // Analyses dir and writes its rows as RFC 4180 CSV to io.out: a header line,
-// then path (UTF-8, as the list shows it), files, bytes (exact), megabytes
+// then path (UTF-8, as the list shows it; on a terminal with its control
+// characters escaped), files, bytes (exact), megabytes
 // and percent (as the list shows them), largest share first.
 int WriteCsv(const std::string& dir, HeadlessOutput& io);
 
 // One CSV field: quoted, with inner quotes doubled, when it holds a comma, a
-// quote or a line break; else as it is.
+// quote, a semicolon, a tab or a line break; else as it is.
 std::string CsvField(std::string_view text);
 
 // After kInterrupted: ends the process by SIGINT, so that a calling shell

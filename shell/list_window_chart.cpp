@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 
 #include "dialogs/controls.h"
+#include "dialogs/path_text.h"
 #include "engine/grid_ops.h"
 #include "shell/list_window.h"
 #include "view/chart_painter.h"
@@ -29,7 +30,7 @@ void FitLegendText(QLabel& label) {
   const QWidget* frame = label.parentWidget();
   const int room = std::min(label.width(), frame->width() - label.x() - Twips(60));
   label.setText(label.fontMetrics().elidedText(full, Qt::ElideLeft, std::max(room, 0)));
-  label.setToolTip(label.text() == full ? QString() : full);
+  SetPlainToolTip(label, label.text() == full ? QString() : full);
 }
 
 void SetLegendEntry(const Controls& controls, int i, const LegendEntry& entry) {

@@ -79,6 +79,7 @@ class MainWindow : public QMainWindow {
 
   ProgramState& state() { return state_; }
   ErrorReporter& reporter() { return *reporter_; }
+  Prompt& prompt() { return prompt_; }
   const Controls& controls() const { return controls_; }
   QMdiArea* mdiArea() const { return mdi_; }
   QMdiSubWindow* selectSubWindow() const { return selectSub_; }

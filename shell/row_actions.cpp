@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QTableView>
 
+#include "dialogs/messages.h"
 #include "dialogs/path_text.h"
 #include "dialogs/select_window.h"
 #include "shell/list_window.h"
@@ -66,6 +67,8 @@ bool RowActions::OpenInFileManager(const std::string& path) {
 }
 
 void RowActions::CopyPath(const std::string& path) {
+  // The path as the list shows it: a name that is not UTF-8 has replacement
+  // characters there, and so has the copy (text cannot hold its bytes).
   QGuiApplication::clipboard()->setText(DisplayText(path));
 }
 
@@ -155,8 +158,16 @@ RowActions::Services RowServicesOf(MainWindow& main) {
     try {
       main.selectWindow()->setStartDirectory(path);
     } catch (const Failure& f) {
-      // Removed or renamed since the analysis.
-      main.reporter().ReportError("Grid1_DblClick", f.number(), 0, f.text());
+      // Removed, renamed or made unreadable since the analysis: an everyday
+      // event, said plainly and not as a fault of the program.
+      if (!IsListingFailure(f)) {
+        main.reporter().ReportError("Grid1_DblClick", f.number(), 0, f.text());
+        return;
+      }
+      const Language language = main.state().language;
+      main.prompt().Message(f.number() == err::kPathNotFound ? FolderGoneText(language, path)
+                                                             : CannotOpenText(language, path),
+                            "", Buttons::Ok, false);
       return;
     }
     main.mdiArea()->setActiveSubWindow(main.selectSubWindow());

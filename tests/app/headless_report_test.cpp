@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "tests/engine/scan_doubles.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window_harness.h"
 #include "tests/support/report_blocks.h"
@@ -270,6 +271,72 @@ TEST(HeadlessReport, ShowsProgressOnATerminalInOneLineThatFits) {
   EXPECT_EQ(quiet.text(), "");
 }
 
+// du names the folder that could not be read; so does every failure line,
+// not the start directory the analysis began at.
+TEST(HeadlessReport, AFailureLineNamesTheFolderThatFailed) {
+  const FixtureTree tree;
+  tree.File("f", 10);
+  FakeDir deep = Dir("deep", 1, 1);
+  deep.outcome = DirListing::Outcome::Failed;
+  deep.number = 57;
+  deep.statement = 3060;
+  FakeDir escape = Dir("esc\x1b[2J", 1, 1);
+  escape.throws = true;
+  FakeSource source(Dir("r", 1, 10, {Dir("a", 1, 1, {Dir("b", 0, 0), deep}), escape}));
+  const TempDir scratch;
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  io.source = &source;
+  EXPECT_EQ(WriteReports((scratch / "r.txt").string(), Language::English, {tree.root()}, io),
+            exit_code::kFailed);
+  EXPECT_EQ(err.text(),
+            "dirweigh: " + tree.root() +
+                "/a/deep: GetFileSpace: error 57 (Device I/O error) in statement 3060\n"
+                "dirweigh: " +
+                tree.root() +
+                "/esc\\033[2J: GetDirSpace: error 7 (Out of memory) in statement 20260\n");
+}
+
+// A terminal obeys control characters (ESC sets its title, a C1 CSI starts a
+// command): wherever a name reaches one it is escaped. A CSV that goes to a
+// file or a pipe keeps the bytes of the names.
+TEST(HeadlessCsv, NamesReachATerminalEscapedAndAFileAsTheyAre) {
+  const FixtureTree tree;
+  tree.File("esc\x1b]0;title\a/f", 10);
+  tree.File("c1\xc2\x9b?25l/f", 20);
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal);
+    const Captured out, err;
+    HeadlessOutput io = OutputTo(out, err);
+    io.outTerminal = terminal;
+    io.progress = terminal;
+    ASSERT_EQ(WriteCsv(tree.root(), io), exit_code::kOk);
+    const std::string csv = out.text();
+    const std::string escaped[] = {"/esc\\033]0;title\\a", "/c1\\302\\233?25l"};
+    const std::string raw[] = {"/esc\x1b]0;title\a", "/c1\xc2\x9b?25l"};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NE(csv.find(tree.root() + (terminal ? escaped : raw)[i]), std::string::npos) << csv;
+      EXPECT_EQ(csv.find(raw[i]) != std::string::npos, !terminal) << csv;
+    }
+    // The progress line: its own "\r" and "\x1b[K", nothing from the names.
+    std::string progress = err.text();
+    for (std::size_t at; (at = progress.find("\x1b[K")) != std::string::npos;)
+      progress.erase(at, 3);
+    EXPECT_EQ(progress.find_first_of("\x1b\a\x9b"), std::string::npos) << progress;
+    if (terminal) {
+      EXPECT_NE(progress.find("esc\\033]0;title\\a"), std::string::npos) << progress;
+    }
+  }
+
+  // An error line, on a terminal or not, is one line without controls.
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  const std::string gone = tree.Path("gone\x1b[2J\xc2\x9b\n");
+  EXPECT_EQ(WriteCsv(gone, io), exit_code::kFailed);
+  EXPECT_EQ(err.text(),
+            "dirweigh: " + tree.root() + "/gone\\033[2J\\302\\233\\n: Path not found\n");
+}
+
 // RFC 4180 records: fields split at commas, records at CR LF, quoted fields
 // with doubled quotes and line breaks inside.
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
@@ -350,6 +417,9 @@ TEST(HeadlessCsv, QuotesOnlyTheFieldsThatNeedIt) {
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"two\nlines", "\"two\nlines\""},
       {"cr\r", "\"cr\r\""},
+      // Spreadsheets that split at ';' or tab would take "=3+3" as a formula.
+      {"semi;=3+3", "\"semi;=3+3\""},
+      {"tab\t=3+3", "\"tab\t=3+3\""},
       {"", ""},
   };
   for (const auto& [text, field] : cases) EXPECT_EQ(CsvField(text), field) << text;

@@ -135,16 +135,22 @@ TEST_F(RowActionsTest, DoubleClickOnASubdirectoryAnalysesItIntoANewListWindow) {
   EXPECT_TRUE(h->prompt.shown.empty());
 }
 
-TEST_F(RowActionsTest, ADirectoryRemovedSinceTheAnalysisIsReported) {
-  Analyse();
-  fs::remove_all(tree + "/big");
-  DoubleClickRow(view, RowOf(tree + "/big"));
-  ASSERT_EQ(h->prompt.shown.size(), 1u);
-  EXPECT_EQ(
-      h->prompt.shown[0].text.rfind("Modul Grid1_DblClick\nErrornumber 76: Path not found", 0), 0u)
-      << h->prompt.shown[0].text;
-  EXPECT_EQ(OpenWindows(), 1);
-  EXPECT_FALSE(h->window->state().runActive);
+// A folder removed since the analysis is an everyday event: said plainly in
+// the program's language, not as a fault to report.
+TEST_F(RowActionsTest, ADirectoryRemovedSinceTheAnalysisIsSaidToBeGone) {
+  for (const char* language : {"E", "D"}) {
+    Analyse(language);
+    fs::remove_all(tree + "/big");
+    DoubleClickRow(view, RowOf(tree + "/big"));
+    ASSERT_EQ(h->prompt.shown.size(), 1u) << language;
+    const std::string expected = language == std::string("D")
+                                     ? "Das Verzeichnis existiert nicht mehr:\n" + tree + "/big"
+                                     : "The directory no longer exists:\n" + tree + "/big";
+    EXPECT_EQ(h->prompt.shown[0].text, expected);
+    EXPECT_FALSE(h->prompt.shown[0].stopIcon);
+    EXPECT_EQ(OpenWindows(), 1);
+    EXPECT_FALSE(h->window->state().runActive);
+  }
 }
 
 TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
@@ -183,6 +189,9 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   // The folder goes to the desktop's handler byte for byte.
   EXPECT_EQ(opened, std::vector<std::string>{"file://" + tree + "/bad%FF"});
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), tree + "/bad\xef\xbf\xbd");
+  // That is the path as the list shows it.
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            view->model()->index(RowOf(tree + "/bad\xff"), 0).data().toString());
   actions->openMenu()->actions()[0]->trigger();
   actions->openMenu()->close();
   ASSERT_NE(h->window->listWindow(3), nullptr);
