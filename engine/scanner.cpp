@@ -112,6 +112,7 @@ void Walk::WriteRow(const std::string& path, std::int64_t files, std::int64_t by
   statement = steps[0];
   const int row = grid_.rowCount() - 1;
   grid_.insertRow(row, path);
+  totals_.rowBytes.push_back(bytes);
   statement = steps[1];
   grid_.setText(row, 1, FormatCount(files));
   statement = steps[2];

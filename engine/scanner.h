@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/failure.h"
 #include "engine/grid_store.h"
@@ -47,6 +48,9 @@ struct ScanTotals {
   std::int64_t branchBytes = 0;
   std::int64_t totalFiles = 0;
   std::int64_t branchFiles = 0;
+  // The exact bytes of every row written, in grid order (grid row r at
+  // r - 1): the shares are worked out from these, not from the rounded text.
+  std::vector<std::int64_t> rowBytes;
 };
 
 // Walks `path` and everything below it. Inserts the rows in front of the

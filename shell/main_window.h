@@ -160,6 +160,9 @@ class MainWindow : public QMainWindow {
   void UnloadListWindow(ListWindow& list);
   void UnloadMainWindow();
   void LayoutClientArea();
+  // Sizes the window so that its client area below the menu bar has the
+  // design size; the bar's height is right once its menus have captions.
+  void FitClientArea();
   void SetCommandEnabled(const char* name, bool enabled);
   void SetCommandVisible(const char* name, bool visible);
   void SetSaveItemsEnabled(bool enabled);
@@ -186,6 +189,9 @@ class MainWindow : public QMainWindow {
   FixedSubWindow* selectSub_ = nullptr;
   SelectWindow* select_ = nullptr;
   QPointer<QMdiSubWindow> lastActive_;
+  // Where the selection window was last docked; while it stands there, it is
+  // docked again when the vertical scroll bar comes or goes.
+  std::optional<QPoint> dockedAt_;
   QPointer<QWidget> languageDialog_;
   QPointer<QWidget> scriptWindow_;  // while it exists, for Exit and the program end
   std::unique_ptr<MainTexts> texts_;
