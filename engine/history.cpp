@@ -495,6 +495,46 @@ Changes CompareAnalyses(const AnalysisRecord& then, const AnalysisRecord& now) {
   return changes;
 }
 
+namespace {
+
+std::string Signed(std::string text) {
+  const bool zero = text.find_first_of("123456789") == std::string::npos;
+  return text.starts_with('-') || zero ? text : "+" + text;
+}
+
+std::string SignedPercent(const ChangeRow& row, const NumberFormat& fmt) {
+  const std::optional<double> percent = row.percent();
+  return percent ? Signed(FormatFixed2(*percent, fmt)) : "";
+}
+
+}  // namespace
+
+ChangeTexts TextsOf(const ChangeRow& row, Language language, const NumberFormat& fmt) {
+  ChangeTexts texts;
+  if (!row.isNew) {
+    texts.filesThen = FormatCount(row.filesThen);
+    texts.megabytesThen = FormatMegabytes(row.bytesThen, fmt);
+  }
+  if (!row.isGone) {
+    texts.filesNow = FormatCount(row.filesNow);
+    texts.megabytesNow = FormatMegabytes(row.bytesNow, fmt);
+  }
+  texts.changeMegabytes = Signed(FormatMegabytes(row.change(), fmt));
+  texts.changePercent = row.isNew    ? Tr(language, "neu", "new")
+                        : row.isGone ? Tr(language, "weg", "gone")
+                                     : SignedPercent(row, fmt);
+  return texts;
+}
+
+std::string ChangeTotalsLine(const ChangeRow& totals, Language language, const NumberFormat& fmt) {
+  const std::string percent = SignedPercent(totals, fmt);
+  return std::string(Tr(language, "Änderung: ", "Change: ")) +
+         Signed(FormatMegabytes(totals.change(), fmt)) + " Megabyte" +
+         (percent.empty() ? "" : " (" + percent + " %)") + ", " +
+         Signed(FormatCount(totals.filesNow - totals.filesThen)) +
+         Tr(language, " Dateien", " Files");
+}
+
 std::optional<int> ChooseSince(std::string_view since,
                                const std::vector<const AnalysisRecord*>& earlierLatestFirst) {
   const int count = static_cast<int>(earlierLatestFirst.size());

@@ -20,6 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/language.h"
+#include "engine/number_format.h"
+
 namespace dw {
 
 struct HistoryRow {
@@ -114,6 +117,21 @@ struct Changes {
 
 // The rows of both analyses matched by path.
 Changes CompareAnalyses(const AnalysisRecord& then, const AnalysisRecord& now);
+
+// A change row as the changes window and --changes show it: counts "#0",
+// megabytes "#,##0.00", changes with their sign ("+1.50", "-0.20", "0.00").
+// A new row has no earlier texts and "neu" / "new" as its percent, a gone
+// one no present texts and "weg" / "gone"; a row that held no bytes before
+// has no percent.
+struct ChangeTexts {
+  std::string filesThen, filesNow, megabytesThen, megabytesNow, changeMegabytes, changePercent;
+};
+ChangeTexts TextsOf(const ChangeRow& row, Language language, const NumberFormat& fmt);
+
+// "Änderung: +12,35 Megabyte (+3,21 %), +321 Dateien" /
+// "Change: +12.35 Megabyte (+3.21 %), +321 Files"; no percent when the
+// earlier analysis held no bytes.
+std::string ChangeTotalsLine(const ChangeRow& totals, Language language, const NumberFormat& fmt);
 
 // Which earlier analysis --since names: "N" the N-th latest (1 = the last),
 // "YYYY-MM-DD" the latest taken before the end of that local day. nullopt

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "dialogs/dir_list.h"
+#include "engine/history.h"
 
 namespace dw {
 
@@ -49,7 +50,8 @@ std::string ArgumentBytes(const QString& text) {
 const char kUsageLines[] =
     "Usage: dirweigh [DIR]\n"
     "       dirweigh --report FILE [--lang D|E] DIR...\n"
-    "       dirweigh --csv DIR\n";
+    "       dirweigh --csv DIR\n"
+    "       dirweigh --changes [--since DATE|N] [--csv] DIR\n";
 
 CommandLine WithAction(CommandLine::Action action) {
   CommandLine line;
@@ -77,6 +79,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const QCommandLineOption lang("lang", {}, "D|E");
   const QCommandLineOption csv("csv");
   parser.addOptions({help, version, report, lang, csv});
+  const QCommandLineOption changes("changes");
+  const QCommandLineOption since("since", {}, "DATE|N");
+  const QCommandLineOption noHistory("no-history");
+  parser.addOptions({changes, since, noHistory});
   if (!parser.parse(texts)) return UsageError(parser.errorText().toStdString());
   if (parser.isSet(help)) return WithAction(CommandLine::Action::Help);
   if (parser.isSet(version)) return WithAction(CommandLine::Action::Version);
@@ -86,7 +92,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (dir.isEmpty()) return UsageError("a directory name is empty");
     line.dirs.push_back(ArgumentBytes(dir));
   }
-  for (const QString& name : {QStringLiteral("report"), QStringLiteral("lang")}) {
+  for (const QString& name :
+       {QStringLiteral("report"), QStringLiteral("lang"), QStringLiteral("since")}) {
     if (parser.values(name).size() > 1)
       return UsageError("--" + name.toStdString() + " given twice");
   }
@@ -96,6 +103,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.language = LanguageFromCode(code.toStdString());
   }
 
+  line.noHistory = parser.isSet(noHistory);
+  if (parser.isSet(since) && !parser.isSet(changes)) {
+    return UsageError("--since applies only to --changes");
+  }
+  if (parser.isSet(changes)) {
+    if (parser.isSet(report)) return UsageError("--report and --changes cannot be combined");
+    if (line.language) return UsageError("--lang applies only to --report");
+    line.action = CommandLine::Action::Changes;
+    line.changesCsv = parser.isSet(csv);
+    line.since = ArgumentBytes(parser.value(since));
+    if (parser.isSet(since) && !ChooseSince(line.since, {})) {
+      return UsageError("--since takes a date (YYYY-MM-DD) or a number of analyses back");
+    }
+    if (line.dirs.size() != 1) return UsageError("--changes takes exactly one directory");
+    return line;
+  }
   if (parser.isSet(report) && parser.isSet(csv)) {
     return UsageError("--report and --csv cannot be combined");
   }
@@ -112,6 +135,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.dirs.size() != 1) return UsageError("--csv takes exactly one directory");
     return line;
   }
+  if (line.noHistory) return UsageError("--no-history applies only to runs without a window");
   if (line.dirs.size() > 1) return UsageError("the window opens at most one directory");
   return line;
 }
@@ -137,6 +161,12 @@ std::string HelpText() {
          "                   language chosen in the window, else English)\n"
          "  --csv            analyse DIR without a window and write its rows to standard\n"
          "                   output as CSV: path, files, bytes, megabytes, percent\n"
+         "  --changes        analyse DIR without a window and show the change of each\n"
+         "                   row since an earlier analysis of DIR (with --csv: as CSV\n"
+         "                   with exact bytes)\n"
+         "  --since DATE|N   the earlier analysis: the last one on or before DATE\n"
+         "                   (YYYY-MM-DD), or the N-th last (default: 1, the last)\n"
+         "  --no-history     do not record this run in the history of analyses\n"
          "\n"
          "A relative DIR is taken from the current directory. Exit status: 0 when\n"
          "every DIR was written, 1 when any failed, 2 for a wrong command line,\n"

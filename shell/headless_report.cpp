@@ -15,6 +15,7 @@
 #include "dialogs/path_text.h"
 #include "engine/report.h"
 #include "engine/run.h"
+#include "shell/base/analysis_history.h"
 #include "shell/save_display.h"
 #include "view/system_locale.h"
 
@@ -62,6 +63,8 @@ void Print(std::FILE* to, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), to);
 }
 
+}  // namespace
+
 // A name fit for one terminal line: control characters (a newline in a
 // folder name) as "?".
 std::string OneLine(std::string_view text) {
@@ -79,6 +82,8 @@ std::size_t Characters(std::string_view text) {
   for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
+
+namespace {
 
 // The last `keep` characters of text.
 std::string_view Tail(std::string_view text, std::size_t keep) {
@@ -129,8 +134,9 @@ class HeadlessHost : public WindowlessRunHost {
     std::fflush(io_.err);
     progressShown_ = true;
   }
-  void RowWritten(const std::string& path, std::int64_t, std::int64_t bytes) override {
+  void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) override {
     bytes_[path] = bytes;
+    rows_.push_back({path, files, bytes});
   }
 
   // Takes the progress line away, before anything else is written.
@@ -142,6 +148,7 @@ class HeadlessHost : public WindowlessRunHost {
   }
 
   int failures() const { return failures_; }
+  std::vector<HistoryRow> TakeRows() { return std::move(rows_); }
   // The exact bytes of the row showing path.
   std::int64_t bytesOf(const std::string& path) const {
     const auto found = bytes_.find(path);
@@ -151,6 +158,7 @@ class HeadlessHost : public WindowlessRunHost {
  private:
   HeadlessOutput& io_;
   std::map<std::string, std::int64_t> bytes_;
+  std::vector<HistoryRow> rows_;
   int percent_ = 0;
   int failures_ = 0;
   bool progressShown_ = false;
@@ -161,10 +169,12 @@ NumberFormat NumbersOf(const HeadlessOutput& io) {
 }
 
 // One analysis as a new list window would hold it (sorted by percent,
-// largest first), its totals line in `language`. False, with a line on
-// io.err, when dir cannot be opened.
+// largest first), its totals line in `language`; when it went to its end,
+// recorded in the history and its record given to `completed`. False, with a
+// line on io.err, when dir cannot be opened.
 bool Analyse(const std::string& dir, Language language, const NumberFormat& numbers,
-             HeadlessHost& host, GridStore& grid, HeadlessOutput& io) {
+             HeadlessHost& host, GridStore& grid, HeadlessOutput& io,
+             std::optional<AnalysisRecord>* completed = nullptr) {
   // The scan counts a start directory it cannot list as empty; here that
   // would be a silent, wrong report, so it is checked first.
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -174,7 +184,15 @@ bool Analyse(const std::string& dir, Language language, const NumberFormat& numb
   }
   ::close(fd);
   ResultTable table;
-  Run(host, RunTarget{grid, SortOptions{}, table, language, numbers});
+  const ScanTotals totals = Run(host, RunTarget{grid, SortOptions{}, table, language, numbers});
+  if (!interrupted.load() && host.failures() == 0) {
+    AnalysisRecord record = RecordOf(dir, totals, host.TakeRows());
+    if (io.recordHistory && !io.history.empty()) {
+      host.ClearProgress();
+      RecordAnalysis(io.history, record, io.err);
+    }
+    if (completed != nullptr) *completed = std::move(record);
+  }
   return true;
 }
 
@@ -182,6 +200,8 @@ bool Analyse(const std::string& dir, Language language, const NumberFormat& numb
 
 HeadlessOutput TerminalOutput() {
   HeadlessOutput io;
+  io.history = DefaultHistoryPath();
+  io.recordHistory = true;
   io.progress = ::isatty(STDERR_FILENO) == 1;
   winsize size{};
   if (io.progress && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
@@ -259,7 +279,21 @@ int WriteCsv(const std::string& dir, HeadlessOutput& io) {
   return host.failures() > 0 ? exit_code::kFailed : exit_code::kOk;
 }
 
+int AnalyseForChanges(const std::string& dir, HeadlessOutput& io,
+                      std::optional<AnalysisRecord>& now) {
+  const InterruptGuard guard;
+  GridStore grid;
+  HeadlessHost host(dir, io);
+  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io, &now)) {
+    return exit_code::kFailed;
+  }
+  host.ClearProgress();
+  if (interrupted.load()) return exit_code::kInterrupted;
+  return host.failures() > 0 ? exit_code::kFailed : exit_code::kOk;
+}
+
 int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, HeadlessOutput& io) {
+  if (line.noHistory || !ReadHistoryOn(settings)) io.recordHistory = false;
   std::vector<std::string> dirs;
   for (const std::string& dir : line.dirs) dirs.push_back(ResolveStartDirectory(dir));
   switch (line.action) {
@@ -276,6 +310,8 @@ int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, Headl
           dirs, io);
     case CommandLine::Action::Csv:
       return WriteCsv(dirs.front(), io);
+    case CommandLine::Action::Changes:
+      return WriteChanges(dirs.front(), line.since, line.changesCsv, io);
     case CommandLine::Action::UsageError:
     case CommandLine::Action::Window:
       break;

@@ -12,6 +12,7 @@
 #include "dialogs/layout.h"
 #include "engine/grid_ops.h"
 #include "engine/grid_store.h"
+#include "engine/history.h"
 #include "shell/chart_type.h"
 #include "shell/program_state.h"
 #include "view/grid_model.h"
@@ -96,6 +97,11 @@ class ListWindow : public QWidget {
   // its texts; never narrows one, and leaves the path column alone.
   void WidenNumberColumns();
 
+  // The start directory, totals and rows with exact bytes of the last
+  // completed analysis; an empty start before one and after a stopped run.
+  const AnalysisRecord& analysis() const { return analysis_; }
+  void setAnalysis(AnalysisRecord analysis) { analysis_ = std::move(analysis); }
+
   // True while an analysis fills this window: it cannot be re-sorted or
   // closed meanwhile.
   bool filling() const { return filling_; }
@@ -128,6 +134,7 @@ class ListWindow : public QWidget {
   std::array<int, 4> appliedPixels_{};
   std::string startDirectory_;
   std::string totalsLine_;
+  AnalysisRecord analysis_;
   bool filling_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "dialogs/captions.h"
 #include "engine/run.h"
 #include "shell/accessibility.h"
+#include "shell/base/analysis_history.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "shell/row_actions.h"
@@ -83,6 +84,7 @@ void MainWindow::RunInto(int slot) {
   const QPointer<ListWindow> alive(list);
   const SortOptions sortedBy = list->sortOptions();
   list->setFilling(true);
+  list->setAnalysis({});
   WindowRunHost host(*this, *list);
   try {
     lastTotals_ =
@@ -93,6 +95,14 @@ void MainWindow::RunInto(int slot) {
   }
   if (alive.isNull()) return;
   list->setFilling(false);
+  // Only a run that went to its end is an analysis to remember.
+  if (!state_.stopRequested && host.failures() == 0) {
+    AnalysisRecord record = RecordOf(list->startDirectory(), lastTotals_, host.TakeRows());
+    if (!historyPath_.empty() && ReadHistoryOn(settings_)) {
+      RecordAnalysis(historyPath_, record, stderr);
+    }
+    list->setAnalysis(std::move(record));
+  }
   // A sort option chosen while the window was filled takes effect now.
   const SortOptions chosen = list->sortOptions();
   if (chosen.field != sortedBy.field || chosen.order != sortedBy.order) Resort(*list);

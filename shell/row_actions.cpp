@@ -11,6 +11,7 @@
 
 #include "dialogs/path_text.h"
 #include "dialogs/select_window.h"
+#include "shell/changes_window.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 
@@ -98,6 +99,12 @@ QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
       ->setEnabled(idle);
   menu->addAction(Tr(language, "Pfad kopieren", "Copy path"), [this, path] { CopyPath(path); })
       ->setEnabled(idle);
+  if (services_.showChanges) {
+    menu->addSeparator();
+    // Of the list's whole analysis, whichever row the menu came up on.
+    menu->addAction(ChangesMenuText(language), [this] { services_.showChanges(list_); })
+        ->setEnabled(idle && !list_.analysis().start.empty());
+  }
   menu_ = menu;
   menu->popup(globalPos);
   return menu;
@@ -162,6 +169,7 @@ RowActions::Services RowServicesOf(MainWindow& main) {
     main.mdiArea()->setActiveSubWindow(main.selectSubWindow());
     main.StartCommand();
   };
+  services.showChanges = [&main](ListWindow& list) { OpenChangesWindow(main, list); };
   return services;
 }
 

@@ -1,8 +1,8 @@
 // What a list window's grid does beyond showing rows: a double click on a
 // subdirectory's row analyses it into a new list window (drill-down); a
 // context menu on a row (right button, menu key, Shift+F10) offers "Analyse",
-// "Open in file manager" and "Copy path", all disabled while a run is
-// active; a click on a column heading selects that column's sort option, and
+// "Open in file manager", "Copy path" and "Changes since ...", all disabled
+// while a run is active; a click on a column heading selects that column's sort option, and
 // a click on the heading of the selected one toggles the order.
 #pragma once
 
@@ -32,6 +32,8 @@ class RowActions : public QObject {
     std::function<void(const std::string& path)> analyse;
     // The desktop's default handler for a URL; unset: QDesktopServices.
     std::function<bool(const QUrl&)> openUrl;
+    // Opens the changes since an earlier analysis of the list's directory.
+    std::function<void(ListWindow& list)> showChanges;
   };
 
   // Attaches to list's grid; the object belongs to list.

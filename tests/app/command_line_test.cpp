@@ -118,7 +118,8 @@ struct ProgramRun {
 
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
   const std::vector<std::string> dropped = {
-      "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "LC_ALL="};
+      "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "XDG_STATE_HOME=",
+      "LC_ALL="};
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -128,6 +129,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesyste
     }
   }
   env.push_back("XDG_CONFIG_HOME=" + (scratch / "config").string());
+  env.push_back("XDG_STATE_HOME=" + (scratch / "state").string());
   env.push_back("LC_ALL=C");
   std::vector<std::string> argv{DIRWEIGH_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -149,10 +149,16 @@ TEST_F(RowActionsTest, ADirectoryRemovedSinceTheAnalysisIsReported) {
 
 TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   Analyse();
-  const std::vector<MenuItem> subdirectory = {
-      {"Analyse", true}, {"Open in file manager", true}, {"Copy path", true}};
-  const std::vector<MenuItem> startRow = {
-      {"Analyse", false}, {"Open in file manager", true}, {"Copy path", true}};
+  const std::vector<MenuItem> subdirectory = {{"Analyse", true},
+                                              {"Open in file manager", true},
+                                              {"Copy path", true},
+                                              {"", true},
+                                              {"Changes since ...", true}};
+  const std::vector<MenuItem> startRow = {{"Analyse", false},
+                                          {"Open in file manager", true},
+                                          {"Copy path", true},
+                                          {"", true},
+                                          {"Changes since ...", true}};
 
   // The right button on a row makes it current and opens its menu.
   const QPoint at = CentreOfRow(view, RowOf(tree + "/big"));
@@ -199,7 +205,11 @@ TEST_F(RowActionsTest, TheMenuSpeaksGermanInAGermanProgram) {
   ASSERT_NE(actions->ShowMenu(RowOf(tree + "/big"), QPoint()), nullptr);
   EXPECT_EQ(Items(actions->openMenu()),
             (std::vector<MenuItem>{
-                {"Analysieren", true}, {"Im Dateimanager öffnen", true}, {"Pfad kopieren", true}}));
+                {"Analysieren", true},
+                {"Im Dateimanager öffnen", true},
+                {"Pfad kopieren", true},
+                {"", true},
+                {"Änderungen seit ...", true}}));
 }
 
 TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
@@ -223,7 +233,11 @@ TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
   EXPECT_TRUE(done);
   EXPECT_EQ(duringRun,
             (std::vector<MenuItem>{
-                {"Analyse", false}, {"Open in file manager", false}, {"Copy path", false}}));
+                {"Analyse", false},
+                {"Open in file manager", false},
+                {"Copy path", false},
+                {"", true},
+                {"Changes since ...", false}}));
   EXPECT_EQ(windowsDuringRun, 2);
   EXPECT_EQ(OpenWindows(), 2);
   EXPECT_TRUE(opened.empty());

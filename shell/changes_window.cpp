@@ -1,0 +1,177 @@
+#include "shell/changes_window.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "dialogs/path_text.h"
+#include "shell/base/analysis_history.h"
+#include "shell/list_window.h"
+#include "shell/main_window.h"
+#include "shell/save_display.h"
+
+namespace dw {
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+struct Column {
+  const char* german;
+  const char* english;
+};
+constexpr Column kColumns[] = {
+    {"Verzeichnis", "Directory"},        {"Dateien vorher", "Files then"},
+    {"Dateien jetzt", "Files now"},      {"MB vorher", "MB then"},
+    {"MB jetzt", "MB now"},              {"Änderung MB", "Change MB"},
+    {"Änderung %", "Change %"},
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+
+QString DateText(std::int64_t time) {
+  return Q(ReportDateText(QDateTime::fromSecsSinceEpoch(time), QLocale::system()));
+}
+
+}  // namespace
+
+const char* ChangesMenuText(Language language) {
+  return Tr(language, "Änderungen seit ...", "Changes since ...");
+}
+
+ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& history,
+                             Language language, NumberFormat numbers, QWidget* parent)
+    : QWidget(parent), now_(std::move(now)), language_(language), numbers_(std::move(numbers)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(Q(Tr(language, "Änderungen in ", "Changes in ")) + DisplayText(now_.start));
+  const HistoryRead read = HistoryFile(history).Read(now_.start);
+  PrintHistoryLine(HistoryWarning(history, read), stderr);
+  records_ = read.records;
+  earlier_ = EarlierAnalyses(records_, now_);
+
+  auto* label = new QLabel(Q(Tr(language, "&Verglichen mit:", "&Compared with:")), this);
+  dates_ = new QComboBox(this);
+  label->setBuddy(dates_);
+  dates_->setAccessibleName(Q(Tr(language, "Verglichen mit:", "Compared with:")));
+  for (const AnalysisRecord* record : earlier_) dates_->addItem(DateText(record->time));
+  dates_->setEnabled(!earlier_.empty());
+  dates_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+  table_ = new QTableWidget(0, kColumnCount, this);
+  table_->setObjectName("ChangesTable");
+  table_->setAccessibleName(Q(Tr(language, "Änderungen", "Changes")));
+  QStringList headers;
+  for (const Column& c : kColumns) headers << Q(Tr(language, c.german, c.english));
+  table_->setHorizontalHeaderLabels(headers);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setTabKeyNavigation(false);
+  table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  table_->setWordWrap(false);
+  // The numbers always whole; a long path gives way and keeps its end.
+  table_->setTextElideMode(Qt::ElideLeft);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+
+  totals_ = new QLabel(this);
+  totals_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(label);
+  top->addWidget(dates_);
+  top->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(table_, 1);
+  layout->addWidget(totals_);
+  setTabOrder(dates_, table_);
+
+  connect(dates_, &QComboBox::currentIndexChanged, this, &ChangesWindow::ShowSince);
+  if (earlier_.empty()) {
+    totals_->setText(Q(Tr(language, "Keine frühere Analyse von ", "No earlier analysis of ")) +
+                     DisplayText(now_.start) + Q(Tr(language, " gespeichert.", " is recorded.")));
+  } else {
+    ShowSince(0);
+  }
+  resize(PreferredSize());
+}
+
+QSize ChangesWindow::PreferredSize() const {
+  const QHeaderView* header = table_->horizontalHeader();
+  int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < kColumnCount; ++c) {
+    int column = header->sectionSizeHint(c);
+    for (int r = 0; r < table_->rowCount(); ++r) {
+      column = std::max(column, table_->sizeHintForIndex(table_->model()->index(r, c)).width());
+    }
+    width += column;
+  }
+  const QMargins margins = layout()->contentsMargins();
+  width = std::max(width, totals_->sizeHint().width()) + margins.left() + margins.right();
+  const int rows = std::clamp(table_->rowCount(), 3, 12);
+  const int height = dates_->sizeHint().height() + header->sizeHint().height() +
+                     rows * table_->verticalHeader()->defaultSectionSize() +
+                     2 * table_->frameWidth() + totals_->sizeHint().height() +
+                     2 * layout()->spacing() + margins.top() + margins.bottom();
+  return {width, height};
+}
+
+void ChangesWindow::ShowSince(int index) {
+  if (index < 0 || index >= static_cast<int>(earlier_.size())) return;
+  if (dates_->currentIndex() != index) {
+    dates_->setCurrentIndex(index);  // comes back here through its signal
+    return;
+  }
+  const Changes changes = CompareAnalyses(*earlier_[static_cast<std::size_t>(index)], now_);
+  table_->setRowCount(static_cast<int>(changes.rows.size()));
+  for (int r = 0; r < table_->rowCount(); ++r) {
+    const ChangeRow& row = changes.rows[static_cast<std::size_t>(r)];
+    const ChangeTexts t = TextsOf(row, language_, numbers_);
+    const std::string* texts[] = {&t.filesThen,    &t.filesNow,        &t.megabytesThen,
+                                  &t.megabytesNow, &t.changeMegabytes, &t.changePercent};
+    table_->setItem(r, 0, new QTableWidgetItem(DisplayText(row.path)));
+    for (int c = 1; c < kColumnCount; ++c) {
+      auto* item = new QTableWidgetItem(Q(*texts[c - 1]));
+      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      table_->setItem(r, c, item);
+    }
+  }
+  totals_->setText(Q(ChangeTotalsLine(changes.totals, language_, numbers_)));
+  table_->setAccessibleDescription(totals_->text());
+}
+
+QStringList ChangesWindow::rowTexts(int r) const {
+  QStringList texts;
+  for (int c = 0; c < kColumnCount; ++c) {
+    const QTableWidgetItem* item = table_->item(r, c);
+    texts << (item != nullptr ? item->text() : QString());
+  }
+  return texts;
+}
+
+ChangesWindow* OpenChangesWindow(MainWindow& main, ListWindow& list) {
+  auto* window = new ChangesWindow(list.analysis(), main.historyPath(), main.state().language,
+                                   main.numbers());
+  QMdiArea* area = main.mdiArea();
+  QMdiSubWindow* sub = area->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->show();
+  const QSize areaSize = area->viewport()->size();
+  sub->resize(std::min(sub->width(), areaSize.width()), std::min(sub->height(), areaSize.height()));
+  // Beside the list window, as far as the area allows.
+  if (const QMdiSubWindow* beside = main.subWindowOf(&list)) {
+    const int room = area->viewport()->width() - sub->width();
+    sub->move(std::max(0, std::min(beside->geometry().right() + 1, room)), beside->y());
+  }
+  area->setActiveSubWindow(sub);
+  return window;
+}
+
+}  // namespace dw
