@@ -438,10 +438,16 @@ HistoryRead HistoryFile::Read(const std::optional<std::string>& start) const {
 std::vector<const AnalysisRecord*> EarlierAnalyses(const std::vector<AnalysisRecord>& records,
                                                    const AnalysisRecord& now) {
   std::vector<const AnalysisRecord*> earlier;
-  bool nowSeen = false;
+  bool nowSeen = !now.recorded;
+  const auto sameRows = [&](const AnalysisRecord& r) {
+    return std::equal(r.rows.begin(), r.rows.end(), now.rows.begin(), now.rows.end(),
+                      [](const HistoryRow& a, const HistoryRow& b) {
+                        return a.path == b.path && a.files == b.files && a.bytes == b.bytes;
+                      });
+  };
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if (!nowSeen && it->time == now.time && it->files == now.files && it->bytes == now.bytes &&
-        it->rows.size() == now.rows.size()) {
+    if (!nowSeen && it->time == now.time && it->start == now.start && it->files == now.files &&
+        it->bytes == now.bytes && sameRows(*it)) {
       nowSeen = true;
       continue;
     }

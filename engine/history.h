@@ -37,6 +37,8 @@ struct AnalysisRecord {
   std::int64_t files = 0;
   std::int64_t bytes = 0;
   std::vector<HistoryRow> rows;  // in the scan's order
+  // Set by whoever appended it to the history (not part of the file).
+  bool recorded = false;
 };
 
 namespace history {
@@ -94,7 +96,8 @@ class HistoryFile {
 };
 
 // The analyses of records (oldest first) before now, latest first: every
-// record but the one that is now itself (same time and totals).
+// record not later than now, but the one that is now itself when now was
+// recorded.
 std::vector<const AnalysisRecord*> EarlierAnalyses(const std::vector<AnalysisRecord>& records,
                                                    const AnalysisRecord& now);
 

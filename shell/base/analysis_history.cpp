@@ -10,9 +10,10 @@ AnalysisRecord RecordOf(const std::string& start, const ScanTotals& totals,
                         totals.totalBytes, std::move(rows)};
 }
 
-void RecordAnalysis(const std::filesystem::path& path, const AnalysisRecord& record,
-                    std::FILE* err) {
-  PrintHistoryLine(HistoryFile(path).Append(record), err);
+void RecordAnalysis(const std::filesystem::path& path, AnalysisRecord& record, std::FILE* err) {
+  const std::string problem = HistoryFile(path).Append(record);
+  record.recorded = problem.empty();
+  PrintHistoryLine(problem, err);
 }
 
 void PrintHistoryLine(const std::string& line, std::FILE* err) {

@@ -17,10 +17,9 @@ namespace dw {
 AnalysisRecord RecordOf(const std::string& start, const ScanTotals& totals,
                         std::vector<HistoryRow> rows);
 
-// Appends record to the history file at path. A history that cannot be
-// written is one line on err; the analysis goes on as if it had been.
-void RecordAnalysis(const std::filesystem::path& path, const AnalysisRecord& record,
-                    std::FILE* err);
+// Appends record to the history file at path and marks it recorded. A
+// history that cannot be written is one line on err; the analysis goes on.
+void RecordAnalysis(const std::filesystem::path& path, AnalysisRecord& record, std::FILE* err);
 
 // Writes a warning line of the history (HistoryWarning, Append) to err; ""
 // writes nothing.

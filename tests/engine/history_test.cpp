@@ -285,8 +285,12 @@ TEST(ChooseSince, NamesTheEarlierAnalysis) {
   const std::vector<AnalysisRecord> records{Analysis(tenth - 86400, "/s", {}),
                                             Analysis(tenth, "/s", {}),
                                             Analysis(tenth + 86400, "/s", {})};
-  const std::vector<const AnalysisRecord*> earlier =
-      EarlierAnalyses(records, records.back());
+  AnalysisRecord now = records.back();
+  // Not recorded (--no-history): every record is an earlier one, also one
+  // just like it.
+  EXPECT_EQ(EarlierAnalyses(records, now).size(), 3u);
+  now.recorded = true;
+  const std::vector<const AnalysisRecord*> earlier = EarlierAnalyses(records, now);
   ASSERT_EQ(earlier.size(), 2u);
   EXPECT_EQ(earlier[0]->time, tenth);
   const struct {
