@@ -26,11 +26,12 @@ struct Column {
   const char* german;
   const char* english;
 };
+// Headings on two lines, so the number columns are as narrow as their numbers.
 constexpr Column kColumns[] = {
-    {"Verzeichnis", "Directory"},        {"Dateien vorher", "Files then"},
-    {"Dateien jetzt", "Files now"},      {"MB vorher", "MB then"},
-    {"MB jetzt", "MB now"},              {"Änderung MB", "Change MB"},
-    {"Änderung %", "Change %"},
+    {"Verzeichnis", "Directory"},         {"Dateien\nvorher", "Files\nthen"},
+    {"Dateien\njetzt", "Files\nnow"},     {"MB\nvorher", "MB\nthen"},
+    {"MB\njetzt", "MB\nnow"},             {"Änderung\nMB", "Change\nMB"},
+    {"Änderung\n%", "Change\n%"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -163,8 +164,10 @@ ChangesWindow* OpenChangesWindow(MainWindow& main, ListWindow& list) {
   QMdiSubWindow* sub = area->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->show();
+  // The whole table when the area has room for it; the frame comes on top.
+  const QSize want = window->PreferredSize() + (sub->size() - window->size());
   const QSize areaSize = area->viewport()->size();
-  sub->resize(std::min(sub->width(), areaSize.width()), std::min(sub->height(), areaSize.height()));
+  sub->resize(std::min(want.width(), areaSize.width()), std::min(want.height(), areaSize.height()));
   // Beside the list window, as far as the area allows.
   if (const QMdiSubWindow* beside = main.subWindowOf(&list)) {
     const int room = area->viewport()->width() - sub->width();

@@ -166,7 +166,7 @@ TEST_F(ChangesWindowTest, SpeaksGermanWithGermanNumbersAndFitsItsTexts) {
   const QHeaderView* header = changes->table()->horizontalHeader();
   for (int c = 0; c < changes->table()->columnCount(); ++c) {
     const QString heading = changes->table()->horizontalHeaderItem(c)->text();
-    EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(heading)) << c;
+    EXPECT_GE(header->sectionSize(c), header->fontMetrics().size(0, heading).width()) << c;
     for (int r = 0; r < changes->table()->rowCount(); ++r) {
       EXPECT_GE(header->sectionSize(c),
                 changes->table()->fontMetrics().horizontalAdvance(changes->rowTexts(r)[c]))
