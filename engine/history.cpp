@@ -291,6 +291,58 @@ bool Lock(int fd, int how) {
   return true;
 }
 
+// Up to `length` bytes at offset; fewer at the end or after an error.
+std::string ReadAt(int fd, std::int64_t offset, std::size_t length) {
+  std::string bytes(length, '\0');
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t n =
+        ::pread(fd, bytes.data() + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// The number of records of the start directory written as escapedStart,
+// read from the records' first lines alone, each body stepped over by its
+// length: an append costs a few small reads however big the file. nullopt
+// when a record does not end where its first line says (a damaged one).
+std::optional<std::size_t> CountByHeads(int fd, std::int64_t size, std::string_view escapedStart) {
+  constexpr std::size_t kChunk = 4096;
+  std::string chunk;
+  std::int64_t chunkAt = 0;  // the file offset of chunk[0]
+  std::size_t count = 0;
+  std::int64_t at = static_cast<std::int64_t>(kHeader.size());
+  while (at < size) {
+    // From the line end before the record, so that it is seen to begin a line.
+    std::size_t from = static_cast<std::size_t>(at - 1 - chunkAt);
+    std::size_t lf = std::string::npos;
+    if (at - 1 >= chunkAt && from < chunk.size()) lf = chunk.find('\n', from + 1);
+    if (lf == std::string::npos) {
+      for (std::size_t length = kChunk; lf == std::string::npos && length <= 16 * kChunk;
+           length *= 4) {
+        chunk = ReadAt(fd, at - 1, length);
+        chunkAt = at - 1;
+        from = 0;
+        lf = chunk.find('\n', 1);
+        if (chunk.size() < length) break;  // the end of the file
+      }
+      if (lf == std::string::npos) return std::nullopt;
+    }
+    const std::string_view line = std::string_view(chunk).substr(from + 1, lf - from - 1);
+    std::int64_t n[5];
+    std::string_view startField;
+    if (chunk[from] != '\n' || !SplitFields(line, "A ", n, 5, &startField)) return std::nullopt;
+    if (startField == escapedStart) ++count;
+    at += static_cast<std::int64_t>(line.size()) + 1 + n[4];
+  }
+  if (at != size) return std::nullopt;
+  return count;
+}
+
 std::filesystem::path LockPath(const std::filesystem::path& file) {
   return file.string() + ".lock";
 }
@@ -374,33 +426,44 @@ std::string HistoryFile::Append(const AnalysisRecord& record) const {
   const Fd lock(::open(LockPath(path_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!lock.ok() || !Lock(lock.get(), LOCK_EX)) return Line(path_, ErrnoText(errno));
   const Fd fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-  std::optional<std::string> text;
-  if (!fd.ok() || !(text = ReadAll(fd.get()))) return Line(path_, ErrnoText(errno));
-  if (!text->empty()) {
-    if (std::string problem = HeaderProblem(*text); !problem.empty()) return Line(path_, problem);
-  }
-
+  struct stat st {};
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0) return Line(path_, ErrnoText(errno));
+  if (!S_ISREG(st.st_mode)) return Line(path_, ErrnoText(EINVAL));
+  const auto size = static_cast<std::int64_t>(st.st_size);
   const std::string encoded = EncodeRecord(record);
-  int damaged = 0;
-  const std::size_t from = text->empty() ? 0 : kHeader.size();
-  const std::size_t ofStart = ParseRecords(*text, from, record.start, damaged).size();
-  if (ofStart + 1 >= 2 * static_cast<std::size_t>(limits_.perStart) ||
-      static_cast<std::int64_t>(text->size() + encoded.size()) > limits_.maxBytes) {
-    std::vector<AnalysisRecord> records = ParseRecords(*text, from, std::nullopt, damaged);
-    records.push_back(record);
-    const std::string problem = Replace(path_, CompactedText(records, limits_));
-    return problem.empty() ? "" : Line(path_, problem);
-  }
 
   std::string out;
-  if (text->empty()) out = kHeader;
-  // A record cut short must not swallow the first line of this one.
-  if (!text->empty() && text->back() != '\n') out += '\n';
+  if (size == 0) {
+    out = kHeader;
+  } else {
+    const std::string head = ReadAt(fd.get(), 0, 64);
+    if (std::string problem = HeaderProblem(head); !problem.empty()) return Line(path_, problem);
+    // A record cut short must not swallow the first line of this one.
+    if (ReadAt(fd.get(), size - 1, 1) != "\n") out = "\n";
+    std::string escapedStart;
+    AppendEscaped(escapedStart, record.start);
+    std::optional<std::size_t> ofStart = CountByHeads(fd.get(), size, escapedStart);
+    std::optional<std::string> text;
+    int damaged = 0;
+    if (!ofStart) {  // a damaged record on the way: read it all
+      if (!(text = ReadAll(fd.get()))) return Line(path_, ErrnoText(errno));
+      ofStart = ParseRecords(*text, kHeader.size(), record.start, damaged).size();
+    }
+    if (*ofStart + 1 >= 2 * static_cast<std::size_t>(limits_.perStart) ||
+        size + static_cast<std::int64_t>(encoded.size()) > limits_.maxBytes) {
+      if (!text && !(text = ReadAll(fd.get()))) return Line(path_, ErrnoText(errno));
+      std::vector<AnalysisRecord> records =
+          ParseRecords(*text, kHeader.size(), std::nullopt, damaged);
+      records.push_back(record);
+      const std::string problem = Replace(path_, CompactedText(records, limits_));
+      return problem.empty() ? "" : Line(path_, problem);
+    }
+  }
   out += encoded;
   if (!WriteAll(fd.get(), out)) {
     const int error = errno;
     // Nothing half written stays behind (a full disk).
-    const int cut = ::ftruncate(fd.get(), static_cast<off_t>(text->size()));
+    const int cut = ::ftruncate(fd.get(), static_cast<off_t>(size));
     (void)cut;  // when even that fails, the reader skips the cut-off tail
     return Line(path_, ErrnoText(error));
   }

@@ -1,11 +1,13 @@
 #include "shell/changes_window.h"
 
 #include <QDateTime>
+#include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "dialogs/path_text.h"
@@ -41,6 +43,48 @@ QString DateText(std::int64_t time) {
 
 }  // namespace
 
+// The rows as texts, made once per choice of date: a thousand rows show at
+// once, where a widget per cell would take a good part of a second.
+class ChangesModel : public QAbstractTableModel {
+ public:
+  using Row = std::array<QString, kColumnCount>;
+  ChangesModel(QStringList headings, QObject* parent)
+      : QAbstractTableModel(parent), headings_(std::move(headings)) {}
+
+  void setRows(std::vector<Row> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+  }
+  const Row& row(int r) const { return rows_[static_cast<std::size_t>(r)]; }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : kColumnCount;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+      return row(index.row())[static_cast<std::size_t>(index.column())];
+    }
+    if (role == Qt::TextAlignmentRole && index.column() > 0) {
+      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return headings_[section];
+    return {};
+  }
+
+ private:
+  QStringList headings_;
+  std::vector<Row> rows_;
+};
+
 const char* ChangesMenuText(Language language) {
   return Tr(language, "Änderungen seit ...", "Changes since ...");
 }
@@ -63,12 +107,13 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   dates_->setEnabled(!earlier_.empty());
   dates_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
-  table_ = new QTableWidget(0, kColumnCount, this);
+  table_ = new QTableView(this);
   table_->setObjectName("ChangesTable");
   table_->setAccessibleName(Q(Tr(language, "Änderungen", "Changes")));
-  QStringList headers;
-  for (const Column& c : kColumns) headers << Q(Tr(language, c.german, c.english));
-  table_->setHorizontalHeaderLabels(headers);
+  QStringList headings;
+  for (const Column& c : kColumns) headings << Q(Tr(language, c.german, c.english));
+  model_ = new ChangesModel(headings, this);
+  table_->setModel(model_);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -78,7 +123,6 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   table_->setWordWrap(false);
   // The numbers always whole; a long path gives way and keeps its end.
   table_->setTextElideMode(Qt::ElideLeft);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
   totals_ = new QLabel(this);
@@ -104,19 +148,29 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   resize(PreferredSize());
 }
 
+void ChangesWindow::FitColumns() {
+  // Measured from the texts: asking the view for each cell's size hint would
+  // cost more than everything else of opening the window.
+  const QFontMetrics metrics = table_->fontMetrics();
+  const int padding = 2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+  QHeaderView* header = table_->horizontalHeader();
+  for (int c = 0; c < kColumnCount; ++c) {
+    int width = header->sectionSizeHint(c);
+    for (int r = 0; r < model_->rowCount(); ++r) {
+      width = std::max(width, metrics.horizontalAdvance(model_->row(r)[static_cast<std::size_t>(c)]) + padding);
+    }
+    widths_[static_cast<std::size_t>(c)] = width;
+    if (c > 0) header->resizeSection(c, width);
+  }
+}
+
 QSize ChangesWindow::PreferredSize() const {
   const QHeaderView* header = table_->horizontalHeader();
   int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
-  for (int c = 0; c < kColumnCount; ++c) {
-    int column = header->sectionSizeHint(c);
-    for (int r = 0; r < table_->rowCount(); ++r) {
-      column = std::max(column, table_->sizeHintForIndex(table_->model()->index(r, c)).width());
-    }
-    width += column;
-  }
+  for (const int column : widths_) width += column;
   const QMargins margins = layout()->contentsMargins();
   width = std::max(width, totals_->sizeHint().width()) + margins.left() + margins.right();
-  const int rows = std::clamp(table_->rowCount(), 3, 12);
+  const int rows = std::clamp(model_->rowCount(), 3, 12);
   const int height = dates_->sizeHint().height() + header->sizeHint().height() +
                      rows * table_->verticalHeader()->defaultSectionSize() +
                      2 * table_->frameWidth() + totals_->sizeHint().height() +
@@ -131,29 +185,27 @@ void ChangesWindow::ShowSince(int index) {
     return;
   }
   const Changes changes = CompareAnalyses(*earlier_[static_cast<std::size_t>(index)], now_);
-  table_->setRowCount(static_cast<int>(changes.rows.size()));
-  for (int r = 0; r < table_->rowCount(); ++r) {
-    const ChangeRow& row = changes.rows[static_cast<std::size_t>(r)];
+  std::vector<ChangesModel::Row> rows;
+  rows.reserve(changes.rows.size());
+  for (const ChangeRow& row : changes.rows) {
     const ChangeTexts t = TextsOf(row, language_, numbers_);
-    const std::string* texts[] = {&t.filesThen,    &t.filesNow,        &t.megabytesThen,
-                                  &t.megabytesNow, &t.changeMegabytes, &t.changePercent};
-    table_->setItem(r, 0, new QTableWidgetItem(DisplayText(row.path)));
-    for (int c = 1; c < kColumnCount; ++c) {
-      auto* item = new QTableWidgetItem(Q(*texts[c - 1]));
-      item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      table_->setItem(r, c, item);
-    }
+    rows.push_back({DisplayText(row.path), Q(t.filesThen), Q(t.filesNow), Q(t.megabytesThen),
+                    Q(t.megabytesNow), Q(t.changeMegabytes), Q(t.changePercent)});
   }
+  model_->setRows(std::move(rows));
+  FitColumns();
   totals_->setText(Q(ChangeTotalsLine(changes.totals, language_, numbers_)));
   table_->setAccessibleDescription(totals_->text());
 }
 
+int ChangesWindow::rowCount() const {
+  return model_->rowCount();
+}
+
 QStringList ChangesWindow::rowTexts(int r) const {
   QStringList texts;
-  for (int c = 0; c < kColumnCount; ++c) {
-    const QTableWidgetItem* item = table_->item(r, c);
-    texts << (item != nullptr ? item->text() : QString());
-  }
+  if (r < 0 || r >= model_->rowCount()) return texts;
+  for (const QString& text : model_->row(r)) texts << text;
   return texts;
 }
 

@@ -8,8 +8,9 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWidget>
+#include <array>
 #include <filesystem>
 
 #include "engine/history.h"
@@ -20,6 +21,7 @@ namespace dw {
 
 class ListWindow;
 class MainWindow;
+class ChangesModel;
 
 class ChangesWindow : public QWidget {
   Q_OBJECT
@@ -36,22 +38,29 @@ class ChangesWindow : public QWidget {
   void ShowSince(int index);
 
   QComboBox* dates() const { return dates_; }
-  QTableWidget* table() const { return table_; }
+  QTableView* table() const { return table_; }
   QLabel* totals() const { return totals_; }
+  int rowCount() const;
   // The texts of view row r, column by column.
   QStringList rowTexts(int r) const;
   // Wide enough for every column, tall enough for a dozen rows.
   QSize PreferredSize() const;
 
  private:
+  // Each number column as wide as its widest text; the path column takes
+  // what is left.
+  void FitColumns();
+
   AnalysisRecord now_;
   std::vector<AnalysisRecord> records_;
   std::vector<const AnalysisRecord*> earlier_;
   Language language_;
   NumberFormat numbers_;
   QComboBox* dates_ = nullptr;
-  QTableWidget* table_ = nullptr;
+  QTableView* table_ = nullptr;
+  ChangesModel* model_ = nullptr;
   QLabel* totals_ = nullptr;
+  std::array<int, 7> widths_{};
 };
 
 // Opens the changes of list's last analysis in a new child window of main,

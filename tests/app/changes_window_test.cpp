@@ -69,7 +69,7 @@ TEST_F(ChangesWindowTest, ShowsEachRowsChangeLargestGrowthFirst) {
   ASSERT_NE(changes, nullptr);
   EXPECT_EQ(changes->windowTitle().toStdString(), "Changes in " + tree.string());
   ASSERT_EQ(changes->earlier().size(), 1u);
-  ASSERT_EQ(changes->table()->rowCount(), 4);
+  ASSERT_EQ(changes->rowCount(), 4);
   const std::vector<QStringList> rows = {changes->rowTexts(0), changes->rowTexts(1),
                                          changes->rowTexts(2), changes->rowTexts(3)};
   EXPECT_EQ(rows[0], (QStringList{QString::fromStdString(At("www")), "1", "2", "2.00", "3.50",
@@ -100,10 +100,10 @@ TEST_F(ChangesWindowTest, ShowsEachRowsChangeLargestGrowthFirst) {
   changes->ShowSince(1);
   EXPECT_EQ(changes->dates()->currentIndex(), 1);
   EXPECT_EQ(changes->rowTexts(0)[5], "+2.00");
-  EXPECT_EQ(changes->table()->rowCount(), 4);
+  EXPECT_EQ(changes->rowCount(), 4);
   changes->dates()->setCurrentIndex(0);
   EXPECT_EQ(changes->rowTexts(0)[5], "+0.50");
-  EXPECT_EQ(changes->table()->rowCount(), 3);
+  EXPECT_EQ(changes->rowCount(), 3);
 }
 
 TEST_F(ChangesWindowTest, RecordsOnlyAnalysesThatWentToTheirEnd) {
@@ -123,7 +123,7 @@ TEST_F(ChangesWindowTest, RecordsOnlyAnalysesThatWentToTheirEnd) {
   EXPECT_EQ(recorded(), 1u);
   ChangesWindow* changes = OpenFromMenu();
   ASSERT_NE(changes, nullptr);
-  EXPECT_EQ(changes->table()->rowCount(), 0);
+  EXPECT_EQ(changes->rowCount(), 0);
   EXPECT_FALSE(changes->dates()->isEnabled());
   EXPECT_EQ(changes->totals()->text().toStdString(),
             "No earlier analysis of " + tree.string() + " is recorded.");
@@ -164,10 +164,10 @@ TEST_F(ChangesWindowTest, SpeaksGermanWithGermanNumbersAndFitsItsTexts) {
 
   // No heading is cut off and every number is shown whole.
   const QHeaderView* header = changes->table()->horizontalHeader();
-  for (int c = 0; c < changes->table()->columnCount(); ++c) {
-    const QString heading = changes->table()->horizontalHeaderItem(c)->text();
+  for (int c = 0; c < changes->table()->model()->columnCount(); ++c) {
+    const QString heading = changes->table()->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_GE(header->sectionSize(c), header->fontMetrics().size(0, heading).width()) << c;
-    for (int r = 0; r < changes->table()->rowCount(); ++r) {
+    for (int r = 0; r < changes->rowCount(); ++r) {
       EXPECT_GE(header->sectionSize(c),
                 changes->table()->fontMetrics().horizontalAdvance(changes->rowTexts(r)[c]))
           << r << "," << c;
