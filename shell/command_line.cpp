@@ -170,7 +170,11 @@ std::string HelpText() {
          "\n"
          "A relative DIR is taken from the current directory. Exit status: 0 when\n"
          "every DIR was written, 1 when any failed, 2 for a wrong command line,\n"
-         "130 after Ctrl+C.\n";
+         "130 after Ctrl+C.\n"
+         "\n"
+         "Every completed analysis is recorded in $XDG_STATE_HOME/dirweigh/history\n"
+         "(default ~/.local/state/dirweigh/history); History=0 in section [Settings]\n"
+         "of the settings file turns that off.\n";
 }
 
 std::string VersionText() {
