@@ -347,29 +347,73 @@ std::filesystem::path LockPath(const std::filesystem::path& file) {
   return file.string() + ".lock";
 }
 
-// The file rewritten from records: the last kPerStart of each start, then
-// the oldest dropped (never the last record) until it is within bounds.
-std::string CompactedText(std::vector<AnalysisRecord>& records, const HistoryLimits& limits) {
-  std::vector<std::string> encoded(records.size());
-  std::vector<bool> keep(records.size(), false);
-  std::unordered_map<std::string, int> perStart;
+// One whole record in the file's text, as it stands.
+struct RecordSpan {
+  std::string_view bytes;
+  std::string_view start;  // as written (escaped)
+};
+
+// Every whole record after the first line of text, checked by its length,
+// its number of lines and its end line without reading its rows one by
+// one; damaged ones are counted and skipped.
+std::vector<RecordSpan> RecordSpans(std::string_view text, int& damaged) {
+  std::vector<RecordSpan> spans;
+  Lines lines(text, kHeader.size());
+  constexpr std::size_t kEndLine = 11;
+  while (!lines.atEnd()) {
+    const std::size_t recordStart = lines.pos();
+    const auto head = lines.next();
+    std::int64_t n[5];
+    std::string_view start;
+    const std::size_t bodyStart = lines.pos();
+    bool good = head && SplitFields(*head, "A ", n, 5, &start) && !start.empty() &&
+                static_cast<std::uint64_t>(n[4]) >= kEndLine &&
+                bodyStart + static_cast<std::uint64_t>(n[4]) <= text.size();
+    if (good) {
+      const std::size_t target = bodyStart + static_cast<std::size_t>(n[4]);
+      const std::string_view rows = text.substr(bodyStart, target - kEndLine - bodyStart);
+      const std::string_view endLine = text.substr(target - kEndLine, kEndLine);
+      good = endLine.starts_with("Z ") && endLine.back() == '\n' &&
+             std::count(rows.begin(), rows.end(), '\n') == n[3] &&
+             (rows.empty() || rows.back() == '\n') &&
+             endLine.substr(2, 8) ==
+                 Hex8(Fnv1a(text.substr(recordStart, target - kEndLine - recordStart)));
+      if (good) {
+        spans.push_back({text.substr(recordStart, target - recordStart), start});
+        lines.seek(target);
+        continue;
+      }
+    }
+    ++damaged;
+    lines.seek(bodyStart);
+    lines.resync();
+  }
+  return spans;
+}
+
+// The file rewritten from its records and the new one (last): the last
+// perStart of each start, then the oldest dropped (never the new one) until
+// it is within three quarters of the bound. Records are copied as they
+// stand.
+std::string CompactedText(const std::vector<RecordSpan>& spans, const HistoryLimits& limits) {
+  std::vector<bool> keep(spans.size(), false);
+  std::unordered_map<std::string_view, int> perStart;
   std::int64_t total = static_cast<std::int64_t>(kHeader.size());
-  for (std::size_t i = records.size(); i-- > 0;) {
-    if (++perStart[records[i].start] > limits.perStart) continue;
+  for (std::size_t i = spans.size(); i-- > 0;) {
+    if (++perStart[spans[i].start] > limits.perStart) continue;
     keep[i] = true;
-    encoded[i] = EncodeRecord(records[i]);
-    total += static_cast<std::int64_t>(encoded[i].size());
+    total += static_cast<std::int64_t>(spans[i].bytes.size());
   }
   const std::int64_t bound = limits.maxBytes / 4 * 3;
-  for (std::size_t i = 0; i + 1 < records.size() && total > bound; ++i) {
+  for (std::size_t i = 0; i + 1 < spans.size() && total > bound; ++i) {
     if (!keep[i]) continue;
     keep[i] = false;
-    total -= static_cast<std::int64_t>(encoded[i].size());
+    total -= static_cast<std::int64_t>(spans[i].bytes.size());
   }
   std::string text(kHeader);
   text.reserve(static_cast<std::size_t>(total));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (keep[i]) text += encoded[i];
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (keep[i]) text += spans[i].bytes;
   }
   return text;
 }
@@ -452,10 +496,9 @@ std::string HistoryFile::Append(const AnalysisRecord& record) const {
     if (*ofStart + 1 >= 2 * static_cast<std::size_t>(limits_.perStart) ||
         size + static_cast<std::int64_t>(encoded.size()) > limits_.maxBytes) {
       if (!text && !(text = ReadAll(fd.get()))) return Line(path_, ErrnoText(errno));
-      std::vector<AnalysisRecord> records =
-          ParseRecords(*text, kHeader.size(), std::nullopt, damaged);
-      records.push_back(record);
-      const std::string problem = Replace(path_, CompactedText(records, limits_));
+      std::vector<RecordSpan> spans = RecordSpans(*text, damaged);
+      spans.push_back({encoded, escapedStart});
+      const std::string problem = Replace(path_, CompactedText(spans, limits_));
       return problem.empty() ? "" : Line(path_, problem);
     }
   }
