@@ -4,12 +4,12 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "dialogs/path_text.h"
 #include "shell/base/analysis_history.h"
 #include "shell/headless_report.h"
 #include "shell/save_display.h"
+#include "shell/terminal_text.h"
 #include "view/system_locale.h"
 
 namespace dw {
@@ -20,8 +20,9 @@ std::string DateOf(std::int64_t time) {
   return ReportDateText(QDateTime::fromSecsSinceEpoch(time), QLocale::system());
 }
 
+// A name on a terminal or in a mail: its control characters escaped.
 std::string PathText(const std::string& path) {
-  return OneLine(DisplayText(path).toStdString());
+  return TerminalText(path);
 }
 
 // The number columns right-aligned to their widest text, the path last.
@@ -50,18 +51,17 @@ std::string TextTable(const Changes& changes, const NumberFormat& fmt) {
   return text;
 }
 
-// Machine numbers: "." and no grouping, whatever the locale.
+// Machine numbers, as --csv writes them: "." and no grouping, whatever the
+// locale.
 std::string PlainPercent(const ChangeRow& row) {
   const std::optional<double> percent = row.percent();
-  if (!percent) return "";
-  char buffer[64];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, *percent, std::chars_format::fixed, 2).ptr;
-  return std::string(buffer, end);
+  return percent ? FormatFixed2(*percent, NumberFormat{".", ""}) : "";
 }
 
-std::string CsvRow(const ChangeRow& row, std::string_view status) {
-  return CsvField(DisplayText(row.path).toStdString()) + ',' + std::string(status) + ',' +
+// A file or a pipe gets the name as it is; a terminal must not obey it.
+std::string CsvRow(const ChangeRow& row, std::string_view status, bool terminal) {
+  const std::string name = DisplayText(row.path).toStdString();
+  return CsvField(terminal ? TerminalText(name) : name) + ',' + std::string(status) + ',' +
          std::to_string(row.filesThen) + ',' + std::to_string(row.filesNow) + ',' +
          std::to_string(row.bytesThen) + ',' + std::to_string(row.bytesNow) + ',' +
          std::to_string(row.change()) + ',' + PlainPercent(row) + "\r\n";
@@ -83,7 +83,7 @@ int WriteChanges(const std::string& dir, const std::string& since, bool csv, Hea
   if (chosen < 0) {
     const std::string none =
         earlier.empty() ? "No earlier analysis of " + PathText(dir) + " is recorded.\n"
-                        : "No analysis of " + PathText(dir) + " fits --since " + OneLine(since) +
+                        : "No analysis of " + PathText(dir) + " fits --since " + TerminalText(since) +
                               " (" + std::to_string(earlier.size()) + " earlier recorded).\n";
     if (csv) {
       std::fputs(kCsvHeader, io.out);
@@ -99,9 +99,9 @@ int WriteChanges(const std::string& dir, const std::string& since, bool csv, Hea
   if (csv) {
     out = kCsvHeader;
     for (const ChangeRow& row : changes.rows) {
-      out += CsvRow(row, row.isNew ? "new" : row.isGone ? "gone" : "");
+      out += CsvRow(row, row.isNew ? "new" : row.isGone ? "gone" : "", io.outTerminal);
     }
-    out += CsvRow(changes.totals, "total");
+    out += CsvRow(changes.totals, "total", io.outTerminal);
   } else {
     const NumberFormat fmt = io.numbers ? *io.numbers : SystemNumberFormat();
     out = "Changes in " + PathText(dir) + " since " + DateOf(then.time) + "\n\n" +
