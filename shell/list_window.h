@@ -13,6 +13,7 @@
 #include "dialogs/layout.h"
 #include "engine/grid_ops.h"
 #include "engine/grid_store.h"
+#include "engine/history.h"
 #include "shell/chart_type.h"
 #include "shell/program_state.h"
 #include "view/grid_model.h"
@@ -104,6 +105,10 @@ class ListWindow : public QWidget {
   // under the grid (none: no line, the grid as tall as ever).
   const std::vector<std::string>& exclusions() const { return exclusions_; }
   void setExclusions(const std::vector<std::string>& patterns, Language language);
+  // The start directory, totals and rows with exact bytes of the last
+  // completed analysis; an empty start before one and after a stopped run.
+  const AnalysisRecord& analysis() const { return analysis_; }
+  void setAnalysis(AnalysisRecord analysis) { analysis_ = std::move(analysis); }
 
   // True while an analysis fills this window: it cannot be re-sorted or
   // closed meanwhile.
@@ -140,6 +145,7 @@ class ListWindow : public QWidget {
   std::vector<std::string> exclusions_;
   QLabel* exclusionsNote_ = nullptr;
   QRect gridDesign_;  // the grid's place without the note
+  AnalysisRecord analysis_;
   bool filling_ = false;
 };
 

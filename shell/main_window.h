@@ -89,6 +89,7 @@ class MainWindow : public QMainWindow {
 
   ProgramState& state() { return state_; }
   ErrorReporter& reporter() { return *reporter_; }
+  const NumberFormat& numbers() const { return numbers_; }
   Prompt& prompt() { return prompt_; }
   const Controls& controls() const { return controls_; }
   QMdiArea* mdiArea() const { return mdi_; }
@@ -107,6 +108,10 @@ class MainWindow : public QMainWindow {
   void setListWindowFactory(std::function<ListWindow*(int slot)> factory) {
     listFactory_ = std::move(factory);
   }
+  // Where completed analyses are recorded (default: DefaultHistoryPath());
+  // an empty path records nothing. The settings can turn it off too.
+  void setHistoryPath(std::filesystem::path path) { historyPath_ = std::move(path); }
+  const std::filesystem::path& historyPath() const { return historyPath_; }
   // The start directory that Load opens instead of the stored one (a
   // directory named on the command line); set it before Load.
   void setStartPath(std::string path) { startPath_ = std::move(path); }
@@ -221,6 +226,7 @@ class MainWindow : public QMainWindow {
   std::function<void()> yieldHook_;
   std::function<ListWindow*(int)> listFactory_;
   ScanTotals lastTotals_;
+  std::filesystem::path historyPath_ = DefaultHistoryPath();
   bool cursorBusy_ = false;
   bool closePending_ = false;
   bool unloaded_ = false;

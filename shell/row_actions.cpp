@@ -12,6 +12,7 @@
 #include "dialogs/messages.h"
 #include "dialogs/path_text.h"
 #include "dialogs/select_window.h"
+#include "shell/changes_window.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 
@@ -124,6 +125,12 @@ QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
                     [this, path] { services_.exclude(path); })
         ->setEnabled(idle && !IsStartRow(path));
   }
+  if (services_.showChanges) {
+    menu->addSeparator();
+    // Of the list's whole analysis, whichever row the menu came up on.
+    menu->addAction(ChangesMenuText(language), [this] { services_.showChanges(list_); })
+        ->setEnabled(idle && !list_.analysis().start.empty());
+  }
   menu_ = menu;
   menu->popup(globalPos);
   return menu;
@@ -193,6 +200,7 @@ RowActions::Services RowServicesOf(MainWindow& main) {
   services.tell = [&main](const std::string& text) {
     main.prompt().Message(text, "", Buttons::Ok, false);
   };
+  services.showChanges = [&main](ListWindow& list) { OpenChangesWindow(main, list); };
   return services;
 }
 

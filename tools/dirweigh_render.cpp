@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "engine/run.h"
 #include "shell/base/prompt.h"
 #include "shell/base/settings.h"
+#include "shell/changes_window.h"
 #include "shell/list_window.h"
 #include "tools/render_shell.h"
 
@@ -212,6 +214,20 @@ Shown MainWindowShown(dw::Language language, bool listWindowOnly) {
   return s;
 }
 
+// The main window with the changes since an earlier analysis beside the list.
+Shown ChangesShown(dw::Language language) {
+  std::unique_ptr<dw::MainWindow> main = dw::render::MainWindowWithAnalysis(language, true);
+  if (main == nullptr) std::exit(2);
+  Shown s;
+  if (QMdiSubWindow* sub = main->mdiArea()->activeSubWindow()) {
+    if (auto* changes = qobject_cast<dw::ChangesWindow*>(sub->widget())) {
+      s.captioned.push_back(changes->totals());
+    }
+  }
+  s.window = std::move(main);
+  return s;
+}
+
 // A list window in chart view over an analysis of `shares` (percent, largest
 // first), drawn and laid out as the Chart command does it.
 Shown Chart(dw::Language language, const std::vector<double>& shares, bool pie) {
@@ -292,6 +308,7 @@ std::vector<Entry> Entries() {
       {"Form3", LanguageChoice},
       {"frmMain", [](dw::Language l) { return MainWindowShown(l, false); }},
       {"Form1", [](dw::Language l) { return MainWindowShown(l, true); }},
+      {"changes", ChangesShown},
       {"Form1-pie-1", [](dw::Language l) { return Chart(l, kOneDirectory, true); }},
       {"Form1-bar-1", [](dw::Language l) { return Chart(l, kOneDirectory, false); }},
       {"Form1-pie-3", [](dw::Language l) { return Chart(l, kThreeDirectories, true); }},

@@ -26,12 +26,24 @@ std::string HomeDirectory() {
   return "/";
 }
 
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else the
+// default under the home folder.
+std::filesystem::path XdgFolder(const char* variable, const char* underHome) {
+  const char* xdg = std::getenv(variable);
+  return (xdg != nullptr && *xdg == '/') ? std::filesystem::path(xdg)
+                                         : std::filesystem::path(HomeDirectory()) / underHome;
+}
+
+}  // namespace
+
 std::filesystem::path DefaultSettingsPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base = (xdg != nullptr && *xdg == '/')
-                                   ? std::filesystem::path(xdg)
-                                   : std::filesystem::path(HomeDirectory()) / ".config";
-  return base / "dirweigh" / "Dirweigh.ini";
+  return XdgFolder("XDG_CONFIG_HOME", ".config") / "dirweigh" / "Dirweigh.ini";
+}
+
+std::filesystem::path DefaultHistoryPath() {
+  return XdgFolder("XDG_STATE_HOME", ".local/state") / "dirweigh" / "history";
 }
 
 namespace {
@@ -491,6 +503,11 @@ std::string ReadReportDirectory(const ProfileFile& file) {
 int ReadDefaultChart(const ProfileFile& file) {
   return file.GetPrivateProfileInt(ini::kDefaultChart.section, ini::kDefaultChart.key,
                                    ini::kDefaultChartDefault);
+}
+
+bool ReadHistoryOn(const ProfileFile& file) {
+  return file.GetPrivateProfileInt(ini::kHistory.section, ini::kHistory.key,
+                                   ini::kHistoryDefault) != 0;
 }
 
 std::optional<Language> ReadLanguage(const ProfileFile& file) {

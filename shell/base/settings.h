@@ -57,6 +57,10 @@ Failure UnstorableValue();
 // $XDG_CONFIG_HOME/dirweigh/Dirweigh.ini, default ~/.config/dirweigh/Dirweigh.ini.
 std::filesystem::path DefaultSettingsPath();
 
+// $XDG_STATE_HOME/dirweigh/history, default ~/.local/state/dirweigh/history:
+// the record of every completed analysis.
+std::filesystem::path DefaultHistoryPath();
+
 // The user's home directory: the default start and report directory.
 std::string HomeDirectory();
 
@@ -81,6 +85,8 @@ inline constexpr int kScriptPlaces = 10;
 inline constexpr const char* kExclusionSection = "Ausnahmen";
 inline constexpr Key kOneFileSystem{"Settings", "OneFileSystem"};
 inline constexpr Key kCountLinksOnce{"Settings", "CountLinksOnce"};
+inline constexpr Key kHistory{"Settings", "History"};  // 0: analyses are not recorded
+inline constexpr int kHistoryDefault = 1;
 
 // "Spalte0".."Spalte3" and "Pfad0".."Pfad9": word and number without a blank.
 std::string ColumnKey(int column);
@@ -95,6 +101,8 @@ int ReadDefaultChart(const ProfileFile& file);
 // The stored language; nullopt when none has been chosen yet (key missing or
 // empty). Only the first character counts: "D" German, anything else English.
 std::optional<Language> ReadLanguage(const ProfileFile& file);
+// False when the settings turn the history of analyses off.
+bool ReadHistoryOn(const ProfileFile& file);
 // Place 0..9 of the script; "" for an empty place.
 std::string ReadScriptPlace(const ProfileFile& file, int place);
 // The stored exclusions (empty places skipped) and the two switches.

@@ -159,12 +159,16 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
                                                {"Analyse again\tF5", true},
                                                {"Open in file manager", true},
                                                {"Copy path", true},
-                                               {"Exclude from analysis", true}};
+                                               {"Exclude from analysis", true},
+                                               {"", true},
+                                               {"Changes since ...", true}};
   const std::vector<MenuItem> startRow = {{"Analyse", false},
                                           {"Analyse again\tF5", true},
                                           {"Open in file manager", true},
                                           {"Copy path", true},
-                                          {"Exclude from analysis", false}};
+                                          {"Exclude from analysis", false},
+                                          {"", true},
+                                          {"Changes since ...", true}};
 
   // The right button on a row makes it current and opens its menu.
   const QPoint at = CentreOfRow(view, RowOf(tree + "/big"));
@@ -256,7 +260,9 @@ TEST_F(RowActionsTest, TheMenuSpeaksGermanInAGermanProgram) {
                                    {"Erneut analysieren\tF5", true},
                                    {"Im Dateimanager öffnen", true},
                                    {"Pfad kopieren", true},
-                                   {"Von der Analyse ausnehmen", true}}));
+                                   {"Von der Analyse ausnehmen", true},
+                                   {"", true},
+                                   {"Änderungen seit ...", true}}));
 }
 
 TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
@@ -284,7 +290,9 @@ TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
                                    {"Analyse again\tF5", false},
                                    {"Open in file manager", false},
                                    {"Copy path", false},
-                                   {"Exclude from analysis", false}}));
+                                   {"Exclude from analysis", false},
+                                   {"", true},
+                                   {"Changes since ...", false}}));
   EXPECT_EQ(windowsDuringRun, 2);
   EXPECT_EQ(OpenWindows(), 2);
   EXPECT_TRUE(opened.empty());

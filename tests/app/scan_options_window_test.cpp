@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "dialogs/exclusions_dialog.h"
+#include "engine/history.h"
 #include "shell/headless_report.h"
 #include "shell/row_actions.h"
 #include "tests/support/fixture_tree.h"
@@ -110,6 +111,9 @@ TEST(OptionsMenu, AnExcludedFolderLeavesTheListAndTheSavedBlockSaysSo) {
   ListWindow& list = *h.window->listWindow(2);
   const QRect gridAsEver = list.gridView()->geometry();
   EXPECT_EQ(list.findChild<QLabel*>("ExclusionsNote"), nullptr);
+  // Only analyses of the whole tree go into the history, so that they compare.
+  const auto recorded = [&] { return HistoryFile(h.history()).Read(tree.root()).records.size(); };
+  EXPECT_EQ(recorded(), 1u);
 
   const std::string old = tree.Path("[old] backup");
   TriggerRowItem(list, old, "Exclude from analysis");
@@ -118,6 +122,7 @@ TEST(OptionsMenu, AnExcludedFolderLeavesTheListAndTheSavedBlockSaysSo) {
   h.Click("StartButton");
   EXPECT_EQ(ViewRowOf(list, old), -1);
   EXPECT_EQ(list.totalsLine(), "Total: 1.00 Megabyte in 1 Files");
+  EXPECT_EQ(recorded(), 1u);
   const auto* note = list.findChild<QLabel*>("ExclusionsNote");
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());
@@ -150,6 +155,7 @@ TEST(OptionsMenu, AnExcludedFolderLeavesTheListAndTheSavedBlockSaysSo) {
   EXPECT_FALSE(note->isVisible());
   EXPECT_EQ(list.gridView()->geometry(), gridAsEver);
   EXPECT_NE(ViewRowOf(list, old), -1);
+  EXPECT_EQ(recorded(), 2u);
 }
 
 TEST(OptionsMenu, TheDialogRemovesAndAddsAndCancelKeepsTheList) {
