@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/dir_reader.h"
+#include "engine/scan_options.h"
 
 namespace dw {
 
@@ -28,6 +30,9 @@ struct DirListing {
   int number = 0;
   long statement = 0;
   std::string text;
+  // With hard links counted once: the files of several names it counted,
+  // for the walk to take out again those it has met before.
+  std::vector<LinkedFile> linked;
 };
 
 class DirectorySource {
@@ -46,8 +51,16 @@ class DirectorySource {
   // stopping; the listing then reads as unreadable).
   void SetWaitHook(std::function<bool()> hook) { waitHook_ = std::move(hook); }
 
+  // What the next scan leaves out (nullptr: nothing); the walk sets it
+  // before ReadStart and clears it after Close.
+  void SetFilter(const ScanFilter* filter) { filter_ = filter; }
+  const ScanFilter* filter() const { return filter_; }
+
  protected:
   std::function<bool()> waitHook_;
+
+ private:
+  const ScanFilter* filter_ = nullptr;
 };
 
 // Descriptors this process may still open: its soft limit less those open
@@ -64,6 +77,15 @@ struct StatBatch {
   std::vector<int> statError;  // per name: errno, or 0 with length set
   std::vector<unsigned char> isDirectory;
   std::vector<unsigned char> known;  // already stat'ed by the lister
+  // With hard links counted once: read with their link counts, and the
+  // files of several names among them (index, device, inode).
+  bool countLinks = false;
+  struct Linked {
+    std::size_t index;
+    std::uint64_t device;
+    std::uint64_t inode;
+  };
+  std::vector<Linked> linked;
   // 0 posted, 1 taken by a thread, 2 done (and then notified).
   std::atomic<int> state{0};
 };
@@ -88,9 +110,13 @@ class StatPool {
 // throws; failures are described in the result. When `cancel` becomes true
 // it gives up early (the result is then of no use). With a pool, the files of
 // a big directory are stat'ed in batches by several threads; the result is
-// the same as reading them one after the other in listing order.
+// the same as reading them one after the other in listing order. With a
+// filter, it decides which entries of the directory dirPath count (dirPath
+// is needed only when filter->needsPaths()), and a directory outside the
+// start's file system, when that is asked for, reads as unreadable.
 DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel = nullptr,
-                        StatPool* pool = nullptr);
+                        StatPool* pool = nullptr, const ScanFilter* filter = nullptr,
+                        std::string_view dirPath = {});
 
 // The listing for a directory that could not be opened (errno).
 DirListing OpenFailure(int errnoValue);
@@ -121,6 +147,8 @@ class LocalDirectorySource : public DirectorySource {
     int fd = -1;
   };
   void Truncate(std::size_t levels);
+  // The directory read last as the walk names it, when the filter needs it.
+  std::string PathForFilter() const;
   int EnsureOpen(std::size_t level);  // the level's descriptor or -errno
   void Limit();
 

@@ -18,12 +18,14 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/failure.h"
+#include "engine/scanner.h"
 
 namespace dw {
 
@@ -130,7 +132,18 @@ struct Slot {
   // Every child before this one is settled or dropped: where searches for
   // unread directories start among the children.
   std::atomic<std::size_t> searchFrom{0};
+  // Files of several names, while hard links are counted once.
+  std::unique_ptr<std::vector<LinkedFile>> linked;
 };
+
+// The path of slot s as the walk names it, for a filter that matches paths.
+std::string SlotPath(const Slot* s) {
+  std::vector<const std::string*> names;
+  for (; s->parent; s = s->parent) names.push_back(&s->name);
+  std::string path = s->name;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) AppendName(path, **it);
+  return path;
+}
 
 // One thread's directories to read: the owner works at the back, thieves at
 // the front.
@@ -271,6 +284,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   };
 
   int workers = 0;  // reading from the start; the disk workers follow
+  const ScanFilter* filter = nullptr;  // of the scan under way: ownFilter
+  std::optional<ScanFilter> ownFilter;
   ReaderFactory makeReader;
   Limits limits;
   std::atomic<int> budget{1};
@@ -464,7 +479,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // marks it done. Returns a lone child for the thread to go on with.
   Slot* ListSlot(Context& c, Slot* s, int fd, bool counted) {
     const bool isWorker = !IsFront(c) && &c != &walk();
-    DirListing l = fd < 0 ? OpenFailure(-fd) : GetFileSpace(*c.reader, fd, &cancel, &c.port);
+    DirListing l =
+        fd < 0 ? OpenFailure(-fd)
+               : GetFileSpace(*c.reader, fd, &cancel, &c.port, filter,
+                              filter && filter->needsPaths() ? SlotPath(s) : std::string());
     if (isWorker && l.outcome == DirListing::Outcome::Failed && l.number == err::kOutOfMemory) {
       if (fd >= 0) c.reader->Close(fd);
       LeaveToFront(s);
@@ -491,6 +509,13 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         n = 0;
         l = OutOfMemory();
         nameBytes = 0;
+      }
+    }
+    if (!l.linked.empty()) {
+      try {
+        s->linked = std::make_unique<std::vector<LinkedFile>>(std::move(l.linked));
+      } catch (const std::bad_alloc&) {
+        l = OutOfMemory();
       }
     }
     const bool root = s->parent == nullptr;
@@ -953,6 +978,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     out.outcome = s->outcome;
     out.files = s->files;
     out.bytes = s->bytes;
+    if (s->linked) out.linked = std::move(*s->linked);
     if (s->outcome == DirListing::Outcome::Failed) {
       out.number = s->number;
       out.statement = s->statement;
@@ -1091,6 +1117,12 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   }
   m.front = threads;
   m.threadCap.store(threads);
+  // The scan's own copy: a thread left behind by a stop may still ask it
+  // after the caller's is gone.
+  if (filter()) {
+    m.ownFilter.emplace(*filter());
+    m.filter = &*m.ownFilter;
+  }
   Slot* root = m.walk().NewSlots(1);
   root->name = path;
   Impl::Context& front = *m.contexts[static_cast<std::size_t>(threads)];
