@@ -107,13 +107,14 @@ constexpr std::size_t kBatchesInFlight = 64;
 class Batches {
  public:
   Batches(DirReader& reader, StatPool& pool, int fd, const std::atomic<bool>* cancel,
-          DirListing& out, bool countLinks)
+          DirListing& out, bool countLinks, std::size_t batchFiles = kBatchFiles)
       : reader_(reader),
         pool_(pool),
         fd_(fd),
         cancel_(cancel),
         out_(out),
-        countLinks_(countLinks) {}
+        countLinks_(countLinks),
+        batchFiles_(batchFiles) {}
   Batches(const Batches&) = delete;
   Batches& operator=(const Batches&) = delete;
   ~Batches() {
@@ -134,12 +135,12 @@ class Batches {
       current_->dirFd = fd_;
       current_->countLinks = countLinks_;
       // The lister is what a big directory waits for: no regrowing on its way.
-      current_->at.reserve(kBatchFiles);
-      current_->names.reserve(kBatchFiles * 16);
-      current_->length.reserve(kBatchFiles);
-      current_->statError.reserve(kBatchFiles);
-      current_->isDirectory.reserve(kBatchFiles);
-      current_->known.reserve(kBatchFiles);
+      current_->at.reserve(batchFiles_);
+      current_->names.reserve(batchFiles_ * 16);
+      current_->length.reserve(batchFiles_);
+      current_->statError.reserve(batchFiles_);
+      current_->isDirectory.reserve(batchFiles_);
+      current_->known.reserve(batchFiles_);
     }
     StatBatch& b = *current_;
     b.at.push_back(static_cast<std::uint32_t>(b.names.size()));
@@ -150,7 +151,7 @@ class Batches {
     b.isDirectory.push_back(0);
     b.known.push_back(entry.statDeferred ? 0 : 1);
     if (entry.links > 1) b.linked.push_back({b.at.size() - 1, entry.device, entry.inode});
-    if (b.at.size() >= kBatchFiles) Flush();
+    if (b.at.size() >= batchFiles_) Flush();
   }
 
   // Waits for every batch and counts the rest of their files in listing
@@ -181,10 +182,9 @@ class Batches {
       StatBatch& b = *posted_[counted_];
       if (b.state.load(std::memory_order_acquire) != 2) return;
       // The lister's and the stat threads' notes of files with several names.
-      std::sort(b.linked.begin(), b.linked.end(),
-                [](const StatBatch::Linked& x, const StatBatch::Linked& y) {
-                  return x.index < y.index;
-                });
+      std::sort(
+          b.linked.begin(), b.linked.end(),
+          [](const StatBatch::Linked& x, const StatBatch::Linked& y) { return x.index < y.index; });
       std::size_t next = 0;
       for (std::size_t k = 0; k < b.at.size() && !unreadable_; ++k) {
         const StatBatch::Linked* link = nullptr;
@@ -255,6 +255,7 @@ class Batches {
   const std::atomic<bool>* cancel_;
   DirListing& out_;
   bool countLinks_;
+  std::size_t batchFiles_;
   StatBatch* current_ = nullptr;
   std::vector<StatBatch*> posted_;
   std::size_t counted_ = 0;  // posted_ before this are counted and freed
@@ -296,8 +297,8 @@ DirListing OpenFailure(int errnoValue) {
   return out;
 }
 
-DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel,
-                        StatPool* pool, const ScanFilter* filter, std::string_view dirPath) {
+DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel, StatPool* pool,
+                        const ScanFilter* filter, std::string_view dirPath) {
   DirListing out;
   unsigned entries = 0;
   const bool excluding = filter && filter->excludes();
@@ -311,6 +312,10 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
     reader.CountLinks(filter && filter->countLinksOnce());
     reader.Begin(fd);
     std::optional<Batches> batches;
+    if (pool && pool->Slow()) {
+      batches.emplace(reader, *pool, fd, cancel, out, filter && filter->countLinksOnce(), 1);
+      reader.DeferStats(true);
+    }
     DirEntry entry;
     bool listedAny = false;
     int listError = 0;

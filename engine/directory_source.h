@@ -103,6 +103,9 @@ class StatPool {
   // queue is simply left to the caller). The caller still waits for it, and
   // runs it itself if nobody has taken it yet.
   virtual void Post(StatBatch& batch) = 0;
+  // True while the file system answers slowly (a network share): then every
+  // file's length goes out on its own, so that many are read at once.
+  virtual bool Slow() const { return false; }
 };
 
 // Sums the files directly in the open directory fd, counting files whose

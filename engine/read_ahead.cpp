@@ -60,7 +60,7 @@ constexpr long kDiskSectors = 32;
 // calls in more workers: such file systems serve many requests at once.
 constexpr std::int64_t kSlowOpenNs = 1'000'000;
 // Opens in a row of one thread that must be slow for that.
-constexpr int kSlowStreak = 3;
+constexpr int kSlowStreak = 4;
 // The longest the walk waits without asking its host whether to stop: its
 // thread is the window's, which must answer within a frame.
 constexpr int kPollMs = 2;
@@ -245,6 +245,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       return m_.batches.emplace_back();
     }
     void Post(StatBatch& batch) override { m_.PostBatch(batch); }
+    bool Slow() const override { return m_.slowFs.load(std::memory_order_relaxed); }
 
    private:
     Impl& m_;
@@ -283,7 +284,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     std::atomic<bool> exited{false};  // its thread has done with the scan
   };
 
-  int workers = 0;  // reading from the start; the disk workers follow
+  int workers = 0;                     // reading from the start; the disk workers follow
   const ScanFilter* filter = nullptr;  // of the scan under way: ownFilter
   std::optional<ScanFilter> ownFilter;
   ReaderFactory makeReader;
@@ -300,6 +301,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   std::vector<std::pair<std::thread, Context*>> threads;
   std::atomic<int> running{0};  // threads, the front reader's included
   std::atomic<bool> cancel{false};
+  std::atomic<bool> slowFs{false};  // its files' lengths go out one by one
   bool cleaned = false;
   bool detached = false;  // a thread was left to end on its own
   bool multiCore = true;  // the walk spins a little before it sleeps
@@ -479,10 +481,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // marks it done. Returns a lone child for the thread to go on with.
   Slot* ListSlot(Context& c, Slot* s, int fd, bool counted) {
     const bool isWorker = !IsFront(c) && &c != &walk();
-    DirListing l =
-        fd < 0 ? OpenFailure(-fd)
-               : GetFileSpace(*c.reader, fd, &cancel, &c.port, filter,
-                              filter && filter->needsPaths() ? SlotPath(s) : std::string());
+    DirListing l = fd < 0
+                       ? OpenFailure(-fd)
+                       : GetFileSpace(*c.reader, fd, &cancel, &c.port, filter,
+                                      filter && filter->needsPaths() ? SlotPath(s) : std::string());
     if (isWorker && l.outcome == DirListing::Outcome::Failed && l.number == err::kOutOfMemory) {
       if (fd >= 0) c.reader->Close(fd);
       LeaveToFront(s);
@@ -644,12 +646,18 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     // Asleep, not waiting for a core: on a loaded machine a read is
     // preempted now and then.
     const bool slow = slowRead && c.preempted == preemptedBefore;
+    if (slow) slowFs.store(true, std::memory_order_relaxed);
     const int allowed = slow ? most : std::min(most, limits.diskWorkers);
     if (!slow && c.diskReads - before < kDiskSectors) return;
-    int active = diskActive.load();
-    while (active < allowed && !diskActive.compare_exchange_weak(active, active + 1)) {
+    // A slow file system gets a quarter of them at once: a short scan of a
+    // share would be over before they had come one by one.
+    const int burst = slow ? std::max(1, allowed / 4) : 1;
+    for (int k = 0; k < burst; ++k) {
+      int active = diskActive.load();
+      while (active < allowed && !diskActive.compare_exchange_weak(active, active + 1)) {
+      }
+      if (active >= allowed || !StartWorker(workers + active)) break;
     }
-    if (active < allowed) StartWorker(workers + active);
   }
 
   // Starts the worker of context `index`; false when no thread could be had.

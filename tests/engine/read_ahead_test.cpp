@@ -462,6 +462,25 @@ TEST(ReadAhead, TheWalkNeverWaitsInsideTheReaderOfASlowFileSystem) {
   }
 }
 
+// Opens that wait (a network share) call in more workers, and every file's
+// length then goes out on its own: still the same rows as reading on the spot.
+TEST(ReadAhead, ASlowFileSystemFindsTheSame) {
+  for (void (*build)(const FixtureTree&) : {Bushy, BigDir}) {
+    FixtureTree t;
+    build(t);
+    LocalDirectorySource plain;
+    const Outcome expected = Scan(t.root(), plain);
+    auto shared = std::make_shared<SlowReader::Shared>();
+    shared->openDelay = std::chrono::milliseconds(2);
+    ReadAheadLimits limits;
+    limits.slowWorkers = 6;
+    ReadAheadSource ahead(
+        2, [shared] { return std::make_unique<SlowReader>(shared); }, limits);
+    ExpectSame(Scan(t.root(), ahead), expected, "slow opens");
+    EXPECT_EQ(Settled(ahead), 0);
+  }
+}
+
 // A file system that stops answering: Stop returns while a reader is still
 // stuck in its call, a new scan starts at once, and the stuck thread ends
 // on its own once the call returns, closing what it held.

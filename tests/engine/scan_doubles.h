@@ -279,6 +279,7 @@ class SlowReader : public DirReader {
   // What the readers of all threads share; kept alive by them, so that a
   // reader left behind by a stop may finish after the test's scan.
   struct Shared {
+    std::chrono::milliseconds openDelay{0};
     std::chrono::milliseconds listDelay{0};
     std::chrono::milliseconds statDelay{0};
     std::string stuck;
@@ -305,6 +306,7 @@ class SlowReader : public DirReader {
 
   int Open(int parentFd, const char* name, bool followLinks) override {
     Note();
+    std::this_thread::sleep_for(shared_->openDelay);
     if (name == shared_->stuck) {
       ++shared_->held;
       std::unique_lock lock(shared_->mu);
