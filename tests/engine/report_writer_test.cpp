@@ -10,29 +10,21 @@
 
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <thread>
 
 #include "engine/failure.h"
 #include "engine/report.h"
 #include "support/file_fixtures.h"
+#include "support/recording_reporter.h"
 
 namespace dw {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FailureOf;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-int FailureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    return f.number();
-  }
-  return 0;
-}
 
 TEST(ReportLinks, ALinkOfAnotherUserInAFolderOthersCanWriteIsNeverFollowed) {
   enum class Owner { kUser, kOther, kRoot };
