@@ -84,7 +84,7 @@ class DirEntry : public QListWidgetItem {
         return FolderIcon(open_);
       case Qt::ToolTipRole:
         // A deep or long name is cut off at the list's edge; the tip shows it whole.
-        return text_;
+        return PlainTip(text_);
       case kPathRole:
         return path_;
       case kLevelRole:
@@ -238,7 +238,7 @@ void DirList::fill(const std::string& path, const std::vector<std::string>& name
 
   clear();
   path_ = path;
-  setToolTip(DisplayText(path));
+  SetPlainToolTip(*this, DisplayText(path));
   // The chain: "/", then every folder of the path.
   int level = 0;
   addItem(new DirEntry(QStringLiteral("/"), "/", level++, true));

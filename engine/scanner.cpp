@@ -1,5 +1,6 @@
 #include "engine/scanner.h"
 
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,12 @@ class Walk {
   void WriteRow(const std::string& path, std::int64_t files, std::int64_t bytes, long& statement,
                 const long (&steps)[3]);
 
+  // The folder `levels` below the start directory on the way the walk is
+  // taking, as the failure lines name it.
+  std::string FolderAt(std::size_t levels) const;
+  // Reports the exception being handled as a failure in that folder.
+  void ReportIn(std::size_t levels, long statement);
+
   const std::string& path_;
   ScanTotals& totals_;
   GridStore& grid_;
@@ -50,7 +57,7 @@ void Walk::Run() {
   try {
     Enter(source_.ReadStart(path_), 0);
   } catch (const std::exception&) {
-    ReportActiveException(host_, kDirProcedure, 0);
+    ReportIn(0, 0);
     stack_.clear();
   }
   while (!stack_.empty()) {
@@ -58,11 +65,46 @@ void Walk::Run() {
       Step();
     } catch (const std::exception&) {
       // This level returns; its caller carries on with its next subdirectory.
-      ReportActiveException(host_, kDirProcedure, stack_.back().statement);
+      // While a subdirectory is being read, the failure is that one's.
+      const Frame& top = stack_.back();
+      ReportIn(stack_.size() - (top.childPending ? 0 : 1), top.statement);
       stack_.pop_back();
     }
   }
   source_.Close();
+}
+
+std::string Walk::FolderAt(std::size_t levels) const {
+  std::string folder = path_;
+  for (std::size_t i = 0; i < levels && i < stack_.size(); ++i) {
+    folder = ChildPath(folder, stack_[i].subdirs[stack_[i].next]);
+  }
+  return folder;
+}
+
+// Hands the failures of one folder to the host with that folder.
+class FolderReporter : public ErrorReporter {
+ public:
+  FolderReporter(ScanHost& host, std::string folder) : host_(host), folder_(std::move(folder)) {}
+  void ReportError(std::string_view procedure, int number, long statement,
+                   std::string_view text) override {
+    host_.ReportFailureIn(folder_, procedure, number, statement, text);
+  }
+
+ private:
+  ScanHost& host_;
+  std::string folder_;
+};
+
+void Walk::ReportIn(std::size_t levels, long statement) {
+  std::string folder;
+  try {
+    folder = FolderAt(levels);
+  } catch (const std::bad_alloc&) {
+    // Reported all the same, without the folder ("").
+  }
+  FolderReporter reporter(host_, std::move(folder));
+  ReportActiveException(reporter, kDirProcedure, statement);
 }
 
 void Walk::WriteRow(const std::string& path, std::int64_t files, std::int64_t bytes,
@@ -70,6 +112,7 @@ void Walk::WriteRow(const std::string& path, std::int64_t files, std::int64_t by
   statement = steps[0];
   const int row = grid_.rowCount() - 1;
   grid_.insertRow(row, path);
+  totals_.rowBytes.push_back(bytes);
   statement = steps[1];
   grid_.setText(row, 1, FormatCount(files));
   statement = steps[2];
@@ -83,7 +126,8 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
   long statement = 0;
   try {
     if (listing.outcome == DirListing::Outcome::Failed) {
-      host_.ReportError(kFileProcedure, listing.number, listing.statement, listing.text);
+      host_.ReportFailureIn(FolderAt(depth), kFileProcedure, listing.number, listing.statement,
+                            listing.text);
     }
     totals_.dirBytes = listing.bytes;
     totals_.totalBytes += listing.bytes;
@@ -104,7 +148,7 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
     frame.statement = statement;
     stack_.push_back(std::move(frame));
   } catch (const std::exception&) {
-    ReportActiveException(host_, kDirProcedure, statement);
+    ReportIn(depth, statement);
   }
 }
 

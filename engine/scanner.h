@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/failure.h"
 #include "engine/grid_store.h"
@@ -30,6 +31,14 @@ class ScanHost : public ErrorReporter {
   virtual void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) {
     (void)path, (void)files, (void)bytes;
   }
+  // A failure of the walk in `folder` (the start directory or a folder
+  // below it, by the path the walk took; "" when there was no memory to
+  // name it). By default it is reported as any other failure.
+  virtual void ReportFailureIn(const std::string& folder, std::string_view procedure, int number,
+                               long statement, std::string_view text) {
+    (void)folder;
+    ReportError(procedure, number, statement, text);
+  }
 };
 
 // The run's accumulators. Bytes and files are 64-bit.
@@ -39,6 +48,9 @@ struct ScanTotals {
   std::int64_t branchBytes = 0;
   std::int64_t totalFiles = 0;
   std::int64_t branchFiles = 0;
+  // The exact bytes of every row written, in grid order (grid row r at
+  // r - 1): the shares are worked out from these, not from the rounded text.
+  std::vector<std::int64_t> rowBytes;
 };
 
 // Walks `path` and everything below it. Inserts the rows in front of the

@@ -1,15 +1,17 @@
 #include "shell/command_line.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
-#include <algorithm>
 #include <cerrno>
 
 #include "dialogs/dir_list.h"
+#include "engine/failure.h"
+#include "shell/terminal_text.h"
 
 namespace dw {
 
@@ -33,17 +35,25 @@ QString ArgumentText(const std::string& bytes) {
   return text;
 }
 
+// Only a lone low surrogate is an escaped byte: one that follows a high
+// surrogate is half of a character beyond the BMP (an emoji, CJK Extension B),
+// whose low half may well lie in U+DC80..U+DCFF too.
+bool IsEscapedByte(const QString& text, qsizetype i) {
+  const char16_t u = text[i].unicode();
+  return u >= kByteEscape + 0x80 && u <= kByteEscape + 0xFF &&
+         (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
 std::string ArgumentBytes(const QString& text) {
-  const bool escaped = std::any_of(text.begin(), text.end(), [](QChar c) {
-    return c.unicode() >= kByteEscape + 0x80 && c.unicode() <= kByteEscape + 0xFF;
-  });
-  if (!escaped) return text.toStdString();
   std::string bytes;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    bytes += static_cast<char>(u >= kByteEscape ? u - kByteEscape : u);
+  qsizetype start = 0;  // the text not yet converted
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!IsEscapedByte(text, i)) continue;
+    bytes += text.mid(start, i - start).toStdString();
+    bytes += static_cast<char>(text[i].unicode() - kByteEscape);
+    start = i + 1;
   }
-  return bytes;
+  return bytes + text.mid(start).toStdString();
 }
 
 const char kUsageLines[] =
@@ -77,7 +87,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const QCommandLineOption lang("lang", {}, "D|E");
   const QCommandLineOption csv("csv");
   parser.addOptions({help, version, report, lang, csv});
-  if (!parser.parse(texts)) return UsageError(parser.errorText().toStdString());
+  // The error names the argument: its bytes, escaped only where it is shown.
+  if (!parser.parse(texts)) return UsageError(ArgumentBytes(parser.errorText()));
   if (parser.isSet(help)) return WithAction(CommandLine::Action::Help);
   if (parser.isSet(version)) return WithAction(CommandLine::Action::Version);
 
@@ -132,11 +143,13 @@ std::string HelpText() {
          "  -h, --help       show this help and exit\n"
          "  -v, --version    show the version and exit\n"
          "  --report FILE    analyse each DIR without a window and append its report\n"
-         "                   block to FILE (created when missing), as Save writes it\n"
+         "                   block to FILE (created when missing), as Save writes it;\n"
+         "                   FILE - is standard output\n"
          "  --lang D|E       texts of the report: D German, E English (default: the\n"
          "                   language chosen in the window, else English)\n"
          "  --csv            analyse DIR without a window and write its rows to standard\n"
          "                   output as CSV: path, files, bytes, megabytes, percent\n"
+         "                   (\".\" decimals, no grouping; largest first by bytes)\n"
          "\n"
          "A relative DIR is taken from the current directory. Exit status: 0 when\n"
          "every DIR was written, 1 when any failed, 2 for a wrong command line,\n"
@@ -148,8 +161,19 @@ std::string VersionText() {
 }
 
 std::string UsageErrorText(std::string_view error) {
-  return "dirweigh: " + std::string(error) + "\n" + kUsageLines +
+  return "dirweigh: " + TerminalText(error) + "\n" + kUsageLines +
          "Try 'dirweigh --help' for more information.\n";
+}
+
+std::string StartDirectoryError(const std::string& dir) {
+  // The scan counts a start directory it cannot list as empty; for a named
+  // one that would be a silent, wrong result, so it is checked first.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return "dirweigh: " + TerminalText(dir) + ": " + Failure::FromErrno(errno).text() + "\n";
+  }
+  ::close(fd);
+  return {};
 }
 
 std::string ResolveStartDirectory(std::string_view dir, std::string_view current) {

@@ -32,8 +32,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string HelpText();
 // What --version prints: "dirweigh " and the version text, one line.
 std::string VersionText();
-// What a usage error prints to standard error: the error, the usage lines
-// and a pointer to --help.
+// What a usage error prints to standard error: the error (its control
+// characters escaped), the usage lines and a pointer to --help.
 std::string UsageErrorText(std::string_view error);
 
 // Exit codes shared by every mode without a window.
@@ -43,6 +43,10 @@ inline constexpr int kFailed = 1;         // some directory or the output failed
 inline constexpr int kUsage = 2;          // the command line was wrong
 inline constexpr int kInterrupted = 130;  // 128 + SIGINT, as shells report Ctrl+C
 }  // namespace exit_code
+
+// The one line standard error shows when dir (absolute) cannot be opened as
+// a directory: "dirweigh: DIR: Path not found\n"; "" when it can.
+std::string StartDirectoryError(const std::string& dir);
 
 // A start directory as an absolute path: a relative one is taken from
 // `current` (the process's current directory); "." and ".." are resolved by

@@ -78,6 +78,9 @@ class ListWindow : public QWidget {
 
   // The sort choice of the option groups.
   SortOptions sortOptions() const;
+  // Once the grid's headings show a sort indicator (after a heading was
+  // clicked), it follows the sort options; before, nothing.
+  void ShowSortIndicator();
   // Selects a sort option as a click on it does, so its handler runs.
   void SelectSortOption(SortField field);
   void SelectSortOption(SortOrder order);

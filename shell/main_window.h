@@ -53,6 +53,16 @@ class MainWindow : public QMainWindow {
   // (a directory on the command line, a row's drill-down, tests and the
   // window renderer); the others run from their buttons.
   void StartCommand();
+  // F5 and a row's "Analyse again": the list window's start directory
+  // becomes the selection window's and Start runs with that window active,
+  // so the analysis replaces its contents. Only where Start could be
+  // pressed, and for a window that holds an analysis; a start directory
+  // that cannot be opened any more is a plain message (ChooseStartDirectory).
+  void AnalyseAgain(ListWindow* list);
+  // Makes path the selection window's directory. A folder removed, renamed
+  // or made unreadable since it was listed is a plain message; any other
+  // failure is reported as `procedure`. False when path was not chosen.
+  bool ChooseStartDirectory(const std::string& path, const char* procedure);
   void SaveCommand(bool saveAs);
   void CloseCommand();
   void Cascade();
@@ -79,6 +89,7 @@ class MainWindow : public QMainWindow {
 
   ProgramState& state() { return state_; }
   ErrorReporter& reporter() { return *reporter_; }
+  Prompt& prompt() { return prompt_; }
   const Controls& controls() const { return controls_; }
   QMdiArea* mdiArea() const { return mdi_; }
   QMdiSubWindow* selectSubWindow() const { return selectSub_; }
@@ -149,6 +160,9 @@ class MainWindow : public QMainWindow {
   void UnloadListWindow(ListWindow& list);
   void UnloadMainWindow();
   void LayoutClientArea();
+  // Sizes the window so that its client area below the menu bar has the
+  // design size; the bar's height is right once its menus have captions.
+  void FitClientArea();
   void SetCommandEnabled(const char* name, bool enabled);
   void SetCommandVisible(const char* name, bool visible);
   void SetSaveItemsEnabled(bool enabled);
@@ -175,6 +189,9 @@ class MainWindow : public QMainWindow {
   FixedSubWindow* selectSub_ = nullptr;
   SelectWindow* select_ = nullptr;
   QPointer<QMdiSubWindow> lastActive_;
+  // Where the selection window was last docked; while it stands there, it is
+  // docked again when the vertical scroll bar comes or goes.
+  std::optional<QPoint> dockedAt_;
   QPointer<QWidget> languageDialog_;
   QPointer<QWidget> scriptWindow_;  // while it exists, for Exit and the program end
   std::unique_ptr<MainTexts> texts_;

@@ -37,6 +37,7 @@ int MainWindow::IniNewChild() {
     statement = 6070;
     SetCaptionsChild(list->controls(), state_.language, *reporter_);
     SyncAccessibleNames(ListWindowLayout(), list->controls(), state_.language);
+    NameUntitledWindow(*list, ListWindowLayout(), state_.language);
     list->setWindowTitle(QString());
 
     ListWindow* window = list.get();

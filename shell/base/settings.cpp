@@ -224,7 +224,9 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
   const std::vector<Line> lines = SplitLines(old);
   const Place place = Find(lines, section, key);
   // New lines follow the file's own line ends. A lone CR at the end is a
-  // CR LF that lost its LF, and is mended when a line follows it.
+  // CR LF that lost its LF, and is mended with its LF when a line follows
+  // it (with the file's LF alone, a CR before it would be read as the line
+  // end and lost from the value).
   std::string_view newline = "\n";
   for (const Line& l : lines) {
     if (!l.end.empty()) {
@@ -248,7 +250,7 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
     }
     if (!place.keyLine && place.insertAfter == i) {
       out += l.body;
-      out += (l.end.empty() || l.end == "\r") ? newline : l.end;
+      out += l.end.empty() ? newline : l.end == "\r" ? "\r\n" : l.end;
       out += keyLine;
       out += newline;
       continue;
@@ -257,8 +259,11 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
     out += l.end;
   }
   if (!place.keyLine && !place.insertAfter) {
-    if (!out.empty() && out.back() == '\r') out.pop_back();
-    if (!out.empty() && out.back() != '\n') out += newline;
+    if (!out.empty() && out.back() == '\r') {
+      out += '\n';
+    } else if (!out.empty() && out.back() != '\n') {
+      out += newline;
+    }
     if (!lines.empty() && !Trim(lines.back().body).empty()) out += newline;
     out += "[" + std::string(section) + "]";
     out += newline;
@@ -427,7 +432,7 @@ void ProfileFile::WriteOrThrow(const std::string& section, const std::string& ke
   const std::string_view name = Trim(key);
   const std::string_view sect = Trim(section);
   if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value) ||
-      name.empty() || name.find('=') != std::string_view::npos ||
+      name.empty() || name.find('=') != std::string_view::npos || name.front() == '[' ||
       sect.find(']') != std::string_view::npos) {
     throw UnstorableValue();
   }

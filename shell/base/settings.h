@@ -38,7 +38,8 @@ class ProfileFile {
   // write or one that is no regular file; 75 for a file too big to be read
   // whole) instead of returning false.
   // A name or value holding a line break or a NUL byte is refused (error 5):
-  // it would split the line and plant keys of its own in the file.
+  // it would split the line and plant keys of its own in the file. So is a
+  // key beginning with "[", whose line would read back as a section header.
   void WriteOrThrow(const std::string& section, const std::string& key,
                     const std::string& value) const;
 

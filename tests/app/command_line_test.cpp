@@ -90,6 +90,43 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"--csv", "a", "b"}, Action::UsageError, {}, "", {}, "exactly one directory"},
         LineCase{{"--csv", "--report", "r", "a"}, Action::UsageError, {}, "", {}, "combined"}));
 
+// Characters beyond the BMP whose low surrogate lies in U+DC80..U+DCFF, where
+// the escape of a byte that is not UTF-8 lies too: they are no bytes.
+TEST(CommandLine, NamesBeyondTheBmpComeBackByteForByteInEveryMode) {
+  const std::string names[] = {
+      "e/\xf0\x9f\x93\x81 P",         // U+1F4C1 folder
+      "\xf0\x9f\x92\xbe backup.txt",  // U+1F4BE floppy disk
+      "\xf0\xa0\x82\x80",             // U+20080, CJK Extension B
+      "\xf0\x9f\x93\x81\xff mixed",   // and a byte that is not UTF-8
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const CommandLine window = ParseCommandLine({"dirweigh", name});
+    EXPECT_EQ(window.action, Action::Window);
+    EXPECT_EQ(window.dirs, std::vector<std::string>{name});
+    const CommandLine report = ParseCommandLine({"dirweigh", "--report", name, name});
+    EXPECT_EQ(report.action, Action::Report);
+    EXPECT_EQ(report.reportFile, name);
+    EXPECT_EQ(report.dirs, std::vector<std::string>{name});
+    EXPECT_EQ(ParseCommandLine({"dirweigh", "--report=" + name, "d"}).reportFile, name);
+    const CommandLine csv = ParseCommandLine({"dirweigh", "--csv", name});
+    EXPECT_EQ(csv.action, Action::Csv);
+    EXPECT_EQ(csv.dirs, std::vector<std::string>{name});
+  }
+}
+
+// An unknown option is echoed with the bytes it had, its control characters
+// escaped: the usage error goes to a terminal.
+TEST(CommandLine, AnUnknownOptionIsEchoedWithItsControlCharactersEscaped) {
+  const CommandLine line = ParseCommandLine({"dirweigh", "--x\x1b]0;title\x07\xff"});
+  ASSERT_EQ(line.action, Action::UsageError);
+  EXPECT_NE(line.error.find("x\x1b]0;title\x07\xff"), std::string::npos) << line.error;
+  EXPECT_EQ(
+      UsageErrorText(line.error).rfind("dirweigh: Unknown option 'x\\033]0;title\\a\\377'.\n", 0),
+      0u)
+      << UsageErrorText(line.error);
+}
+
 TEST(ResolveStartDirectory, GivesTheAbsolutePathTheDirectoryListShows) {
   struct Case {
     const char* dir;
@@ -110,7 +147,7 @@ TEST(ResolveStartDirectory, GivesTheAbsolutePathTheDirectoryListShows) {
 }
 
 // The built program, run as a separate process in an environment without
-// any display: a window mode would abort there.
+// any display: the window says so in one line.
 struct ProgramRun {
   int exitCode = -1;
   std::string out, err;
@@ -164,11 +201,17 @@ TEST(Program, RunsEveryModeButTheWindowWithoutADisplay) {
   WriteBytes(scratch / "tree" / "sub" / "f", "abc");
   const std::string tree = (scratch / "tree").string();
   const std::string report = (scratch / "report.txt").string();
+  const std::string folder = tree + "/\xf0\x9f\x93\x81 P";  // U+1F4C1 folder
+  std::filesystem::create_directories(folder);
+  const std::string named = (scratch / "\xf0\x9f\x92\xbe backup.txt").string();
+  const std::string kNoDisplay =
+      "dirweigh: no display to open the window on (--report and --csv need none)\n";
   struct Case {
     std::vector<std::string> args;
     int exitCode;
     std::string out;  // part of standard output
     std::string err;  // part of standard error ("" : none at all)
+    bool errWhole = false;  // err is all of standard error
   } cases[] = {
       {{"--help"}, 0, "Usage: dirweigh [DIR]\n", ""},
       {{"--version"}, 0, "dirweigh 2.0a\n", ""},
@@ -176,22 +219,34 @@ TEST(Program, RunsEveryModeButTheWindowWithoutADisplay) {
       {{"--csv", tree}, 0, tree + "/sub,1,3,0.00,", ""},
       {{"--csv", tree + "/missing"}, 1, "", "missing: Path not found\n"},
       {{"--report", report, "--lang", "D", tree}, 0, "", ""},
+      {{"--csv", folder}, 0, "\r\n" + folder + ",0,0,", ""},
+      {{"--report", named, folder}, 0, "", ""},
+      // The window: a start directory that is none is a wrong command line,
+      // said before any window; without a display, one line too.
+      {{tree + "/file"}, 2, "", "dirweigh: " + tree + "/file: Path not found\n", true},
+      {{tree + "/missing"}, 2, "", "dirweigh: " + tree + "/missing: Path not found\n", true},
+      {{tree}, 1, "", kNoDisplay, true},
+      {{}, 1, "", kNoDisplay, true},
   };
   for (const Case& c : cases) {
     const ProgramRun run = RunProgram(c.args, scratch.path());
-    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << "\n" << run.err;
+    const std::string shown = c.args.empty() ? "(no arguments)" : c.args[0];
+    EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\n" << run.err;
     if (c.out.empty()) {
-      EXPECT_EQ(run.out, "") << c.args[0];
+      EXPECT_EQ(run.out, "") << shown;
     } else {
-      EXPECT_NE(run.out.find(c.out), std::string::npos) << c.args[0] << "\n" << run.out;
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << shown << "\n" << run.out;
     }
     if (c.err.empty()) {
-      EXPECT_EQ(run.err, "") << c.args[0];
+      EXPECT_EQ(run.err, "") << shown;
+    } else if (c.errWhole) {
+      EXPECT_EQ(run.err, c.err) << shown;
     } else {
-      EXPECT_NE(run.err.find(c.err), std::string::npos) << c.args[0] << "\n" << run.err;
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << "\n" << run.err;
     }
   }
   EXPECT_NE(ReadBytes(report).find("Gesamt: 1.50 Megabyte in 2 Dateien\r\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(named).find("Total: 0.00 Megabyte in 0 Files\r\n"), std::string::npos);
 }
 
 }  // namespace

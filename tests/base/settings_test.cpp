@@ -140,6 +140,28 @@ TEST_F(SettingsFile, AWriteChangesOnlyItsOwnValue) {
   }
 }
 
+// The last line may end in CRs without a LF: one of them is its line end,
+// the others belong to the value, and a write elsewhere keeps them so.
+TEST_F(SettingsFile, CarriageReturnsAtTheEndOfTheFileStayWithTheirValue) {
+  for (const char* newline : {"\n", "\r\n"}) {
+    for (const char* ending : {"\r", "\r\r", "\r\r\r"}) {
+      const std::string before = std::string("[Setup]") + newline + "Sprache=D" + newline +
+                                 "[Other]" + newline + "Key=v" + ending;
+      for (const auto& [section, key] :
+           {std::pair{"Other", "New"}, std::pair{"Third", "New"}, std::pair{"Setup", "Sprache"}}) {
+        SCOPED_TRACE(std::string(section) + (newline[0] == '\r' ? " CR LF " : " LF ") +
+                     std::to_string(std::string(ending).size()));
+        WriteBytes(path, before);
+        const std::string value = file.GetPrivateProfileString("Other", "Key", "?");
+        EXPECT_EQ(value, "v" + std::string(std::string(ending).size() - 1, '\r'));
+        ASSERT_TRUE(file.WritePrivateProfileString(section, key, "x"));
+        EXPECT_EQ(file.GetPrivateProfileString("Other", "Key", "?"), value);
+        EXPECT_EQ(file.GetPrivateProfileString(section, key, "?"), "x");
+      }
+    }
+  }
+}
+
 TEST_F(SettingsFile, BrokenLinesAreIgnoredOnReading) {
   using namespace std::string_literals;
   WriteBytes(path,
@@ -193,6 +215,9 @@ TEST_F(SettingsFile, ValuesThatWouldSplitTheLineAreRefused) {
     EXPECT_FALSE(file.WritePrivateProfileString("LetzterPfad", "Pf\nad", "x"));
     EXPECT_FALSE(file.WritePrivateProfileString("Letzter]Pfad", "Pfad", "x"));
     EXPECT_FALSE(file.WritePrivateProfileString("LetzterPfad", "Pf=ad", "x"));
+    // A key line beginning with "[" would read back as a section header.
+    EXPECT_FALSE(file.WritePrivateProfileString("LetzterPfad", "[Setup]", "x"));
+    EXPECT_FALSE(file.WritePrivateProfileString("LetzterPfad", " [Setup", "x]"));
     EXPECT_EQ(ReadBytes(path), before);
   }
   try {
