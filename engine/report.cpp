@@ -268,8 +268,8 @@ ReportWriter::Landed ReportWriter::Append(std::string_view bytes) {
       throw Failure::FromErrno(e);
     }
     const off_t at = ::lseek(fd_, 0, SEEK_CUR);  // O_APPEND: the end of this write
-    if (at < 0) {
-      begin = end = -1;  // not known: nothing will be cut
+    if (at < 0 || (begin < 0 && done > 0)) {
+      begin = -1;  // not known: nothing will be cut
     } else if (begin < 0 || at - n != end) {
       begin = at - n;  // a first write, or another writer's block came before this one
     }
