@@ -11,6 +11,7 @@
 
 #include "engine/failure.h"
 #include "engine/regular_file.h"
+#include "engine/scan_options.h"
 #include "engine/utf8.h"
 
 namespace dw {
@@ -186,6 +187,7 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
        ReportText(list.caption));
   const NumberFormat numbers = ReportNumberFormat(list.numbers);
   line(ReportText(WithSeparators(list.totalsLine, list.numbers, numbers)));
+  if (!list.excluded.empty()) line(ReportText(ExclusionsLine(language, list.excluded)));
   line("");
   const char* const* headings = german ? kGermanHeadings : kEnglishHeadings;
   line(ReportTableLine({headings[0], headings[1], headings[2], headings[3]}));

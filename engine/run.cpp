@@ -28,7 +28,7 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
     statement = 13040;
     ClearGrid(target.grid, target.language);
     statement = 13060;
-    GetDirSpace(path, totals, target.grid, host, target.numbers, source);
+    GetDirSpace(path, totals, target.grid, host, target.numbers, source, target.options);
     statement = 13070;
     host.SetProgressMode(false);
     progressOn = false;

@@ -25,8 +25,14 @@ struct Frame {
 class Walk {
  public:
   Walk(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
-       const NumberFormat& fmt, DirectorySource& source)
-      : path_(path), totals_(totals), grid_(grid), host_(host), fmt_(fmt), source_(source) {}
+       const NumberFormat& fmt, DirectorySource& source, ScanFilter* filter)
+      : path_(path),
+        totals_(totals),
+        grid_(grid),
+        host_(host),
+        fmt_(fmt),
+        source_(source),
+        filter_(filter) {}
 
   void Run();
 
@@ -50,6 +56,7 @@ class Walk {
   ScanHost& host_;
   const NumberFormat& fmt_;
   DirectorySource& source_;
+  ScanFilter* filter_;  // nullptr: every entry counts as listed
   std::vector<Frame> stack_;  // one frame per level that still has subdirectories to visit
 };
 
@@ -129,6 +136,8 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
       host_.ReportFailureIn(FolderAt(depth), kFileProcedure, listing.number, listing.statement,
                             listing.text);
     }
+    // In the walk's order, so that both readers count the same name.
+    if (filter_ && filter_->countLinksOnce()) filter_->CountLinksOnce(listing);
     totals_.dirBytes = listing.bytes;
     totals_.totalBytes += listing.bytes;
     totals_.branchBytes += listing.bytes;
@@ -197,8 +206,14 @@ void Walk::Step() {
 }  // namespace
 
 std::string ChildPath(const std::string& parent, const std::string& name) {
-  if (!parent.empty() && parent.back() == '/') return parent + name;
-  return parent + "/" + name;
+  std::string path = parent;
+  AppendName(path, name);
+  return path;
+}
+
+void AppendName(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
 }
 
 int TopLevelProgress(std::size_t i, std::size_t count) {
@@ -207,14 +222,24 @@ int TopLevelProgress(std::size_t i, std::size_t count) {
 }
 
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
-                 const NumberFormat& fmt, DirectorySource& source) {
-  Walk(path, totals, grid, host, fmt, source).Run();
+                 const NumberFormat& fmt, DirectorySource& source, const ScanOptions& options) {
+  if (!options.any()) {
+    Walk(path, totals, grid, host, fmt, source, nullptr).Run();
+    return;
+  }
+  // A start directory that cannot be reached fails on its own when it is read.
+  std::uint64_t startDevice = 0;
+  if (options.oneFileSystem) DirReader::DeviceOf(path.c_str(), startDevice);
+  ScanFilter filter(options, startDevice);
+  source.SetFilter(&filter);
+  Walk(path, totals, grid, host, fmt, source, &filter).Run();
+  source.SetFilter(nullptr);
 }
 
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
-                 const NumberFormat& fmt) {
+                 const NumberFormat& fmt, const ScanOptions& options) {
   const std::unique_ptr<DirectorySource> source = NewDirectorySource();
-  GetDirSpace(path, totals, grid, host, fmt, *source);
+  GetDirSpace(path, totals, grid, host, fmt, *source, options);
 }
 
 }  // namespace dw

@@ -11,6 +11,7 @@
 
 #include "dialogs/dir_list.h"
 #include "engine/failure.h"
+#include "engine/history.h"
 #include "shell/terminal_text.h"
 
 namespace dw {
@@ -59,7 +60,8 @@ std::string ArgumentBytes(const QString& text) {
 const char kUsageLines[] =
     "Usage: dirweigh [DIR]\n"
     "       dirweigh --report FILE [--lang D|E] DIR...\n"
-    "       dirweigh --csv DIR\n";
+    "       dirweigh --csv DIR\n"
+    "       dirweigh --changes [--since DATE|N] [--csv] DIR\n";
 
 CommandLine WithAction(CommandLine::Action action) {
   CommandLine line;
@@ -87,17 +89,32 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const QCommandLineOption lang("lang", {}, "D|E");
   const QCommandLineOption csv("csv");
   parser.addOptions({help, version, report, lang, csv});
+  const QCommandLineOption exclude("exclude", {}, "PATTERN");
+  const QCommandLineOption oneFileSystem(QStringList{"x", "one-file-system"});
+  const QCommandLineOption linksOnce("count-links-once");
+  parser.addOptions({exclude, oneFileSystem, linksOnce});
+  const QCommandLineOption changes("changes");
+  const QCommandLineOption since("since", {}, "DATE|N");
+  const QCommandLineOption noHistory("no-history");
+  parser.addOptions({changes, since, noHistory});
   // The error names the argument: its bytes, escaped only where it is shown.
   if (!parser.parse(texts)) return UsageError(ArgumentBytes(parser.errorText()));
   if (parser.isSet(help)) return WithAction(CommandLine::Action::Help);
   if (parser.isSet(version)) return WithAction(CommandLine::Action::Version);
 
   CommandLine line;
+  for (const QString& pattern : parser.values(exclude)) {
+    if (pattern.isEmpty()) return UsageError("--exclude needs a pattern");
+    line.options.exclude.push_back(ArgumentBytes(pattern));
+  }
+  line.options.oneFileSystem = parser.isSet(oneFileSystem);
+  line.options.countLinksOnce = parser.isSet(linksOnce);
   for (const QString& dir : parser.positionalArguments()) {
     if (dir.isEmpty()) return UsageError("a directory name is empty");
     line.dirs.push_back(ArgumentBytes(dir));
   }
-  for (const QString& name : {QStringLiteral("report"), QStringLiteral("lang")}) {
+  for (const QString& name :
+       {QStringLiteral("report"), QStringLiteral("lang"), QStringLiteral("since")}) {
     if (parser.values(name).size() > 1)
       return UsageError("--" + name.toStdString() + " given twice");
   }
@@ -107,6 +124,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.language = LanguageFromCode(code.toStdString());
   }
 
+  line.noHistory = parser.isSet(noHistory);
+  if (parser.isSet(since) && !parser.isSet(changes)) {
+    return UsageError("--since applies only to --changes");
+  }
+  if (parser.isSet(changes)) {
+    if (parser.isSet(report)) return UsageError("--report and --changes cannot be combined");
+    if (line.language) return UsageError("--lang applies only to --report");
+    if (line.options.any()) {
+      return UsageError("--changes compares whole analyses: no --exclude, -x or --count-links-once");
+    }
+    line.action = CommandLine::Action::Changes;
+    line.changesCsv = parser.isSet(csv);
+    line.since = ArgumentBytes(parser.value(since));
+    if (parser.isSet(since) && !ChooseSince(line.since, {})) {
+      return UsageError("--since takes a date (YYYY-MM-DD) or a number of analyses back");
+    }
+    if (line.dirs.size() != 1) return UsageError("--changes takes exactly one directory");
+    return line;
+  }
   if (parser.isSet(report) && parser.isSet(csv)) {
     return UsageError("--report and --csv cannot be combined");
   }
@@ -123,6 +159,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.dirs.size() != 1) return UsageError("--csv takes exactly one directory");
     return line;
   }
+  if (line.noHistory) return UsageError("--no-history applies only to runs without a window");
   if (line.dirs.size() > 1) return UsageError("the window opens at most one directory");
   return line;
 }
@@ -150,10 +187,27 @@ std::string HelpText() {
          "  --csv            analyse DIR without a window and write its rows to standard\n"
          "                   output as CSV: path, files, bytes, megabytes, percent\n"
          "                   (\".\" decimals, no grouping; largest first by bytes)\n"
+         "  --changes        analyse DIR without a window and show the change of each\n"
+         "                   row since an earlier analysis of DIR (with --csv: as CSV\n"
+         "                   with exact bytes)\n"
+         "  --since DATE|N   the earlier analysis: the last one on or before DATE\n"
+         "                   (YYYY-MM-DD), or the N-th last (default: 1, the last)\n"
+         "  --no-history     do not record this run in the history of analyses\n"
+         "\n"
+         "Scan options, for the window, --report and --csv alike:\n"
+         "  --exclude PATTERN      leave out the folders and files that match the shell\n"
+         "                         pattern: by name, or by path when PATTERN holds a \"/\";\n"
+         "                         may be given more than once\n"
+         "  -x, --one-file-system  do not enter folders on other file systems\n"
+         "  --count-links-once     count a file with several names (hard links) once\n"
          "\n"
          "A relative DIR is taken from the current directory. Exit status: 0 when\n"
          "every DIR was written, 1 when any failed, 2 for a wrong command line,\n"
-         "130 after Ctrl+C.\n";
+         "130 after Ctrl+C.\n"
+         "\n"
+         "Every completed analysis is recorded in $XDG_STATE_HOME/dirweigh/history\n"
+         "(default ~/.local/state/dirweigh/history); History=0 in section [Settings]\n"
+         "of the settings file turns that off.\n";
 }
 
 std::string VersionText() {

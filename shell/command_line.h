@@ -10,17 +10,23 @@
 #include <vector>
 
 #include "engine/language.h"
+#include "engine/scan_options.h"
 
 namespace dw {
 
 struct CommandLine {
-  enum class Action { Window, Help, Version, UsageError, Report, Csv };
+  enum class Action { Window, Help, Version, UsageError, Report, Csv, Changes };
   Action action = Action::Window;
   // Start directories as the user gave them (bytes; not yet resolved).
   std::vector<std::string> dirs;
   std::string reportFile;            // --report FILE
   std::optional<Language> language;  // --lang; unset: the stored one, else English
   std::string error;                 // for UsageError: what was wrong, one line
+  // --exclude, -x, --count-links-once: for every mode.
+  ScanOptions options;
+  std::string since;                 // --since DATE|N of --changes; "" the last analysis
+  bool changesCsv = false;           // --changes with --csv
+  bool noHistory = false;            // --no-history: this run is not recorded
 };
 
 // Reads the arguments (args[0] is the program). Names need not be UTF-8: each

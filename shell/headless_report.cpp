@@ -15,6 +15,7 @@
 #include "dialogs/path_text.h"
 #include "engine/report.h"
 #include "engine/run.h"
+#include "shell/base/analysis_history.h"
 #include "shell/save_display.h"
 #include "shell/terminal_text.h"
 #include "view/system_locale.h"
@@ -72,12 +73,16 @@ bool WriteOut(std::string_view bytes, HeadlessOutput& io) {
   return false;
 }
 
+}  // namespace
+
 // The number of characters of UTF-8 text (bytes that do not continue one).
 std::size_t Characters(std::string_view text) {
   std::size_t n = 0;
   for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
+
+namespace {
 
 // The last `keep` characters of text.
 std::string_view Tail(std::string_view text, std::size_t keep) {
@@ -133,8 +138,9 @@ class HeadlessHost : public WindowlessRunHost {
     std::fflush(io_.err);
     progressShown_ = true;
   }
-  void RowWritten(const std::string& path, std::int64_t, std::int64_t bytes) override {
+  void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) override {
     bytes_[path] = bytes;
+    rows_.push_back({path, files, bytes});
   }
 
   // Takes the progress line away, before anything else is written.
@@ -146,6 +152,7 @@ class HeadlessHost : public WindowlessRunHost {
   }
 
   int failures() const { return failures_; }
+  std::vector<HistoryRow> TakeRows() { return std::move(rows_); }
   // The exact bytes of the row showing path.
   std::int64_t bytesOf(const std::string& path) const {
     const auto found = bytes_.find(path);
@@ -155,6 +162,7 @@ class HeadlessHost : public WindowlessRunHost {
  private:
   HeadlessOutput& io_;
   std::map<std::string, std::int64_t> bytes_;
+  std::vector<HistoryRow> rows_;
   int percent_ = 0;
   int failures_ = 0;
   bool progressShown_ = false;
@@ -165,20 +173,27 @@ NumberFormat NumbersOf(const HeadlessOutput& io) {
 }
 
 // One analysis as a new list window would hold it (sorted by percent,
-// largest first), its totals line in `language`. False, with a line on
-// io.err, when dir cannot be opened.
+// largest first), its totals line in `language`; when it went to its end,
+// recorded in the history and its record given to `completed`. False, with a
+// line on io.err, when dir cannot be opened.
 bool Analyse(const std::string& dir, Language language, const NumberFormat& numbers,
-             HeadlessHost& host, GridStore& grid, HeadlessOutput& io) {
+             HeadlessHost& host, GridStore& grid, HeadlessOutput& io,
+             const ScanOptions& options, std::optional<AnalysisRecord>* completed = nullptr) {
   if (const std::string error = StartDirectoryError(dir); !error.empty()) {
     Print(io.err, error);
     return false;
   }
   ResultTable table;
-  const RunTarget target{grid, SortOptions{}, table, language, numbers};
-  if (io.source != nullptr) {
-    Run(host, target, *io.source);
-  } else {
-    Run(host, target);
+  const RunTarget target{grid, SortOptions{}, table, language, numbers, options};
+  const ScanTotals totals = io.source != nullptr ? Run(host, target, *io.source) : Run(host, target);
+  if (!interrupted.load() && host.failures() == 0) {
+    AnalysisRecord record = RecordOf(dir, totals, host.TakeRows());
+    // One with scan options is no measure of the whole tree (as in the window).
+    if (io.recordHistory && !io.history.empty() && !options.any()) {
+      host.ClearProgress();
+      RecordAnalysis(io.history, record, io.err);
+    }
+    if (completed != nullptr) *completed = std::move(record);
   }
   return true;
 }
@@ -213,6 +228,8 @@ void RemoveIfEmpty(const std::string& path, const FileIdentity& created) {
 
 HeadlessOutput TerminalOutput() {
   HeadlessOutput io;
+  io.history = DefaultHistoryPath();
+  io.recordHistory = true;
   io.progress = ::isatty(STDERR_FILENO) == 1;
   io.outTerminal = ::isatty(STDOUT_FILENO) == 1;
   winsize size{};
@@ -223,7 +240,7 @@ HeadlessOutput TerminalOutput() {
 }
 
 int WriteReports(const std::string& file, Language language, const std::vector<std::string>& dirs,
-                 HeadlessOutput& io) {
+                 HeadlessOutput& io, const ScanOptions& options) {
   // "-" or a name of standard output (/dev/stdout, /dev/fd/1): the blocks go
   // there, whatever it is (a pipe, a terminal), and no file is opened.
   const bool toOut = NamesStandardOutput(file, io.out);
@@ -249,7 +266,7 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
     std::string block;
     {
       HeadlessHost host(dir, io);
-      if (!Analyse(dir, language, numbers, host, grid, io)) {
+      if (!Analyse(dir, language, numbers, host, grid, io, options)) {
         failed = true;
         continue;
       }
@@ -260,7 +277,9 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
       }
       failed = failed || host.failures() > 0;
       const std::string date = io.now ? io.now() : CurrentDateText();
-      block = ReportBlock(language, SnapshotOf(grid, dir, host.totals(), numbers), date);
+      ListSnapshot snapshot = SnapshotOf(grid, dir, host.totals(), numbers);
+      snapshot.excluded = options.exclude;
+      block = ReportBlock(language, snapshot, date);
     }
     if (toOut) {
       if (!WriteOut(block, io)) return exit_code::kFailed;
@@ -290,11 +309,13 @@ std::string CsvField(std::string_view text) {
   return field + '"';
 }
 
-int WriteCsv(const std::string& dir, HeadlessOutput& io) {
+int WriteCsv(const std::string& dir, HeadlessOutput& io, const ScanOptions& options) {
   const InterruptGuard guard;
   GridStore grid;
   HeadlessHost host(dir, io);
-  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io)) return exit_code::kFailed;
+  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io, options)) {
+    return exit_code::kFailed;
+  }
   // Standard output may be the same terminal.
   host.ClearProgress();
   if (interrupted.load()) return exit_code::kInterrupted;
@@ -333,7 +354,21 @@ int WriteCsv(const std::string& dir, HeadlessOutput& io) {
   return host.failures() > 0 ? exit_code::kFailed : exit_code::kOk;
 }
 
+int AnalyseForChanges(const std::string& dir, HeadlessOutput& io,
+                      std::optional<AnalysisRecord>& now) {
+  const InterruptGuard guard;
+  GridStore grid;
+  HeadlessHost host(dir, io);
+  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io, ScanOptions(), &now)) {
+    return exit_code::kFailed;
+  }
+  host.ClearProgress();
+  if (interrupted.load()) return exit_code::kInterrupted;
+  return host.failures() > 0 ? exit_code::kFailed : exit_code::kOk;
+}
+
 int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, HeadlessOutput& io) {
+  if (line.noHistory || !ReadHistoryOn(settings)) io.recordHistory = false;
   std::vector<std::string> dirs;
   for (const std::string& dir : line.dirs) dirs.push_back(ResolveStartDirectory(dir));
   switch (line.action) {
@@ -347,9 +382,11 @@ int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, Headl
       return WriteReports(
           line.reportFile,
           line.language ? *line.language : ReadLanguage(settings).value_or(Language::English),
-          dirs, io);
+          dirs, io, line.options);
     case CommandLine::Action::Csv:
-      return WriteCsv(dirs.front(), io);
+      return WriteCsv(dirs.front(), io, line.options);
+    case CommandLine::Action::Changes:
+      return WriteChanges(dirs.front(), line.since, line.changesCsv, io);
     case CommandLine::Action::UsageError:
     case CommandLine::Action::Window:
       break;

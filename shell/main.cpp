@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   dw::QtPrompt prompt;
   dw::MainWindow window(settings, prompt, dw::SystemNumberFormat());
   prompt.setParent(&window);
+  window.setCommandLineOptions(line.options);
   if (!start.empty()) dw::StartWhenShown(window, start);
   switch (window.Load()) {
     case dw::MainWindow::LoadResult::Refused:

@@ -134,6 +134,8 @@ void MainWindow::BuildMenus() {
   }
   connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::RebuildWindowMenu);
 
+  BuildOptionsMenu();
+
   helpMenu_ = bar->addMenu(QString());
   controls_.addAction("mnuLeiste", 3, helpMenu_->menuAction());
   QAction* about = helpMenu_->addAction("&About...");

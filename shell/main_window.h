@@ -89,6 +89,7 @@ class MainWindow : public QMainWindow {
 
   ProgramState& state() { return state_; }
   ErrorReporter& reporter() { return *reporter_; }
+  const NumberFormat& numbers() const { return numbers_; }
   Prompt& prompt() { return prompt_; }
   const Controls& controls() const { return controls_; }
   QMdiArea* mdiArea() const { return mdi_; }
@@ -107,9 +108,27 @@ class MainWindow : public QMainWindow {
   void setListWindowFactory(std::function<ListWindow*(int slot)> factory) {
     listFactory_ = std::move(factory);
   }
+  // Where completed analyses are recorded (default: DefaultHistoryPath());
+  // an empty path records nothing. The settings can turn it off too.
+  void setHistoryPath(std::filesystem::path path) { historyPath_ = std::move(path); }
+  const std::filesystem::path& historyPath() const { return historyPath_; }
   // The start directory that Load opens instead of the stored one (a
   // directory named on the command line); set it before Load.
   void setStartPath(std::string path) { startPath_ = std::move(path); }
+  // Scan options named on the command line: in force for this program run
+  // beside the stored ones, and stored only once changed in the window.
+  // Set them before Load.
+  void setCommandLineOptions(ScanOptions options) { commandLineOptions_ = std::move(options); }
+
+  // The Options menu: the exclusions dialog (it does not block; nullptr
+  // when it is not open), a folder excluded from the row menu, the two
+  // switches as their entries set them.
+  void ExclusionsCommand();
+  QWidget* exclusionsDialog() const;
+  void SetExclusions(const std::vector<std::string>& patterns);
+  void ExcludeFromAnalysis(const std::string& path);
+  void SetOneFileSystem(bool on);
+  void SetCountLinksOnce(bool on);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -142,6 +161,9 @@ class MainWindow : public QMainWindow {
   void PlaceSelectWindow();
 
   void BuildMenus();
+  void BuildOptionsMenu();
+  // The stored options and the command line's, with the entries ticked.
+  void LoadScanOptions();
   void ConnectButtons();
   void WatchHelp();
   void ShowHelp(const std::string& text);
@@ -186,6 +208,9 @@ class MainWindow : public QMainWindow {
   QMenu* fileMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
+  QMenu* optionsMenu_ = nullptr;
+  QPointer<QWidget> exclusionsDialog_;
+  ScanOptions commandLineOptions_;
   FixedSubWindow* selectSub_ = nullptr;
   SelectWindow* select_ = nullptr;
   QPointer<QMdiSubWindow> lastActive_;
@@ -201,6 +226,7 @@ class MainWindow : public QMainWindow {
   std::function<void()> yieldHook_;
   std::function<ListWindow*(int)> listFactory_;
   ScanTotals lastTotals_;
+  std::filesystem::path historyPath_ = DefaultHistoryPath();
   bool cursorBusy_ = false;
   bool closePending_ = false;
   bool unloaded_ = false;

@@ -112,8 +112,9 @@ void MainWindow::SaveCommand(bool saveAs) {
   // that is still being filled has no totals yet.
   ListWindow* list = listWindow(state_.currentList);
   if (list == nullptr || list->filling()) return;
-  const ListSnapshot snapshot =
+  ListSnapshot snapshot =
       SnapshotOf(list->grid(), list->startDirectory(), list->totalsLine(), numbers_);
+  snapshot.excluded = list->exclusions();
   const SaveServices services{prompt_, settings_, *reporter_, state_.language, {}};
   if (saveAs) {
     SaveDisplayAs(state_.report, snapshot, services);

@@ -35,6 +35,7 @@ MainWindow::LoadResult MainWindow::Load() {
     // the program's language, not the locale's.
     InstallQtTranslations(state_.language);
     state_.defaultChart = static_cast<ChartType>(ReadDefaultChart(settings_));
+    LoadScanOptions();
 
     SetCommandVisible("StartButton", true);
     SetCommandVisible("StopButton", false);

@@ -12,6 +12,7 @@
 #include "dialogs/messages.h"
 #include "dialogs/path_text.h"
 #include "dialogs/select_window.h"
+#include "shell/changes_window.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 
@@ -119,6 +120,17 @@ QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
       ->setEnabled(idle);
   menu->addAction(Tr(language, "Pfad kopieren", "Copy path"), [this, path] { CopyPath(path); })
       ->setEnabled(idle);
+  if (services_.exclude) {
+    menu->addAction(Tr(language, "Von der Analyse ausnehmen", "Exclude from analysis"),
+                    [this, path] { services_.exclude(path); })
+        ->setEnabled(idle && !IsStartRow(path));
+  }
+  if (services_.showChanges) {
+    menu->addSeparator();
+    // Of the list's whole analysis, whichever row the menu came up on.
+    menu->addAction(ChangesMenuText(language), [this] { services_.showChanges(list_); })
+        ->setEnabled(idle && !list_.analysis().start.empty());
+  }
   menu_ = menu;
   menu->popup(globalPos);
   return menu;
@@ -183,10 +195,12 @@ RowActions::Services RowServicesOf(MainWindow& main) {
     main.mdiArea()->setActiveSubWindow(main.selectSubWindow());
     main.StartCommand();
   };
+  services.exclude = [&main](const std::string& path) { main.ExcludeFromAnalysis(path); };
   services.analyseAgain = [&main](ListWindow& list) { main.AnalyseAgain(&list); };
   services.tell = [&main](const std::string& text) {
     main.prompt().Message(text, "", Buttons::Ok, false);
   };
+  services.showChanges = [&main](ListWindow& list) { OpenChangesWindow(main, list); };
   return services;
 }
 

@@ -1,11 +1,11 @@
 // What a list window's grid does beyond showing rows: a double click on a
 // subdirectory's row analyses it into a new list window (drill-down); a
 // context menu on a row (right button, menu key, Shift+F10) offers "Analyse",
-// "Analyse again", "Open in file manager" and "Copy path", all disabled while a run is
-// active; a click on a column heading selects that column's sort option, and
-// a click on the heading of the selected one toggles the order (from then
-// on the headings show the sort). Return on a row does what the double
-// click does.
+// "Analyse again", "Open in file manager", "Copy path" and "Changes since
+// ...", all disabled while a run is active; a click on a column heading
+// selects that column's sort option, and a click on the heading of the
+// selected one toggles the order (from then on the headings show the sort).
+// Return on a row does what the double click does.
 #pragma once
 
 #include <QMenu>
@@ -36,8 +36,12 @@ class RowActions : public QObject {
     std::function<void(ListWindow& list)> analyseAgain;
     // The desktop's default handler for a URL; unset: QDesktopServices.
     std::function<bool(const QUrl&)> openUrl;
+    // Leaves the folder out of later analyses ("Exclude from analysis").
+    std::function<void(const std::string& path)> exclude;
     // A plain message to the user (a file manager that did not start).
     std::function<void(const std::string& text)> tell;
+    // Opens the changes since an earlier analysis of the list's directory.
+    std::function<void(ListWindow& list)> showChanges;
   };
 
   // Attaches to list's grid; the object belongs to list.

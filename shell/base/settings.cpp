@@ -26,12 +26,24 @@ std::string HomeDirectory() {
   return "/";
 }
 
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else the
+// default under the home folder.
+std::filesystem::path XdgFolder(const char* variable, const char* underHome) {
+  const char* xdg = std::getenv(variable);
+  return (xdg != nullptr && *xdg == '/') ? std::filesystem::path(xdg)
+                                         : std::filesystem::path(HomeDirectory()) / underHome;
+}
+
+}  // namespace
+
 std::filesystem::path DefaultSettingsPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base = (xdg != nullptr && *xdg == '/')
-                                   ? std::filesystem::path(xdg)
-                                   : std::filesystem::path(HomeDirectory()) / ".config";
-  return base / "dirweigh" / "Dirweigh.ini";
+  return XdgFolder("XDG_CONFIG_HOME", ".config") / "dirweigh" / "Dirweigh.ini";
+}
+
+std::filesystem::path DefaultHistoryPath() {
+  return XdgFolder("XDG_STATE_HOME", ".local/state") / "dirweigh" / "history";
 }
 
 namespace {
@@ -474,6 +486,9 @@ std::string ColumnKey(int column) {
 std::string ScriptKey(int place) {
   return "Pfad" + std::to_string(place);
 }
+std::string ExclusionKey(int place) {
+  return "Muster" + std::to_string(place);
+}
 }  // namespace ini
 
 std::string ReadLastPath(const ProfileFile& file) {
@@ -490,6 +505,11 @@ int ReadDefaultChart(const ProfileFile& file) {
                                    ini::kDefaultChartDefault);
 }
 
+bool ReadHistoryOn(const ProfileFile& file) {
+  return file.GetPrivateProfileInt(ini::kHistory.section, ini::kHistory.key,
+                                   ini::kHistoryDefault) != 0;
+}
+
 std::optional<Language> ReadLanguage(const ProfileFile& file) {
   const std::string code =
       file.GetPrivateProfileString(ini::kLanguage.section, ini::kLanguage.key, "");
@@ -499,6 +519,46 @@ std::optional<Language> ReadLanguage(const ProfileFile& file) {
 
 std::string ReadScriptPlace(const ProfileFile& file, int place) {
   return file.GetPrivateProfileString(ini::kScriptSection, ini::ScriptKey(place), "");
+}
+
+namespace {
+// Far beyond any list kept by hand; a file that holds more is not read on.
+constexpr int kMostExclusions = 1000;
+// No value can hold a line break, so this stands for a missing key.
+const std::string kMissing = "\n";
+}  // namespace
+
+ScanOptions ReadScanOptions(const ProfileFile& file) {
+  ScanOptions options;
+  for (int k = 0; k < kMostExclusions; ++k) {
+    std::string pattern =
+        file.GetPrivateProfileString(ini::kExclusionSection, ini::ExclusionKey(k), kMissing);
+    if (pattern == kMissing) break;
+    if (!pattern.empty()) options.exclude.push_back(std::move(pattern));
+  }
+  options.oneFileSystem =
+      file.GetPrivateProfileInt(ini::kOneFileSystem.section, ini::kOneFileSystem.key, 0) != 0;
+  options.countLinksOnce =
+      file.GetPrivateProfileInt(ini::kCountLinksOnce.section, ini::kCountLinksOnce.key, 0) != 0;
+  return options;
+}
+
+void WriteExclusions(const ProfileFile& file, const std::vector<std::string>& patterns) {
+  int k = 0;
+  for (const std::string& pattern : patterns) {
+    file.WriteOrThrow(ini::kExclusionSection, ini::ExclusionKey(k++), pattern);
+  }
+  for (; k < kMostExclusions; ++k) {
+    if (file.GetPrivateProfileString(ini::kExclusionSection, ini::ExclusionKey(k), kMissing) ==
+        kMissing) {
+      break;
+    }
+    file.WriteOrThrow(ini::kExclusionSection, ini::ExclusionKey(k), "");
+  }
+}
+
+void WriteSwitch(const ProfileFile& file, const ini::Key& key, bool on) {
+  file.WriteOrThrow(key.section, key.key, on ? "1" : "0");
 }
 
 ColumnWidths IniHolenSpalte(const ProfileFile& file, ErrorReporter& reporter) {

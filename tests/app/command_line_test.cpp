@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "engine/history.h"
 #include "tests/support/file_fixtures.h"
 
 extern char** environ;
@@ -88,7 +89,63 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"--csv", "a"}, Action::Csv, {"a"}, "", {}, ""},
         LineCase{{"--csv"}, Action::UsageError, {}, "", {}, "exactly one directory"},
         LineCase{{"--csv", "a", "b"}, Action::UsageError, {}, "", {}, "exactly one directory"},
-        LineCase{{"--csv", "--report", "r", "a"}, Action::UsageError, {}, "", {}, "combined"}));
+        LineCase{{"--csv", "--report", "r", "a"}, Action::UsageError, {}, "", {}, "combined"},
+        LineCase{{"--changes", "a"}, Action::Changes, {"a"}, "", {}, ""},
+        LineCase{{"--since=2026-12-01", "--changes", "--csv", "a"}, Action::Changes, {"a"}, "", {}, ""},
+        LineCase{{"--changes", "--since", "2", "--no-history", "a"}, Action::Changes, {"a"}, "", {}, ""},
+        LineCase{{"--changes", "--since", "yesterday", "a"}, Action::UsageError, {}, "", {}, "--since takes"},
+        LineCase{{"--changes", "--since", "0", "a"}, Action::UsageError, {}, "", {}, "--since takes"},
+        LineCase{{"--since", "1", "--csv", "a"}, Action::UsageError, {}, "", {}, "only to --changes"},
+        LineCase{{"--changes", "a", "b"}, Action::UsageError, {}, "", {}, "exactly one directory"},
+        LineCase{{"--changes"}, Action::UsageError, {}, "", {}, "exactly one directory"},
+        LineCase{{"--changes", "--report", "r", "a"}, Action::UsageError, {}, "", {}, "combined"},
+        LineCase{{"--no-history", "--csv", "a"}, Action::Csv, {"a"}, "", {}, ""},
+        LineCase{{"--no-history", "a"}, Action::UsageError, {}, "", {}, "without a window"}));
+
+TEST(CommandLine, ChangesCarryTheirChoices) {
+  const CommandLine line =
+      ParseCommandLine({"dirweigh", "--changes", "--csv", "--since", "3", "--no-history", "/srv"});
+  EXPECT_EQ(line.since, "3");
+  EXPECT_TRUE(line.changesCsv);
+  EXPECT_TRUE(line.noHistory);
+  EXPECT_FALSE(ParseCommandLine({"dirweigh", "--changes", "/srv"}).changesCsv);
+}
+
+TEST(CommandLine, ScanOptionsHoldForEveryMode) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::vector<std::string> exclude;
+    bool oneFileSystem;
+    bool linksOnce;
+  };
+  const Case cases[] = {
+      {{"/srv"}, Action::Window, {}, false, false},
+      {{"--exclude", ".snapshot", "--exclude=*.iso", "/srv"},
+       Action::Window,
+       {".snapshot", "*.iso"},
+       false,
+       false},
+      {{"-x", "--count-links-once", "--csv", "/"}, Action::Csv, {}, true, true},
+      {{"--one-file-system", "--report", "r", "--exclude", "a\xff/b", "/"},
+       Action::Report,
+       {"a\xff/b"},
+       true,
+       false},
+      {{"--exclude=", "/"}, Action::UsageError, {}, false, false},
+      // A comparison with earlier analyses needs the whole tree.
+      {{"--changes", "-x", "/"}, Action::UsageError, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"dirweigh"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandLine line = ParseCommandLine(args);
+    EXPECT_EQ(line.action, c.action) << c.args.front();
+    EXPECT_EQ(line.options.exclude, c.exclude) << c.args.front();
+    EXPECT_EQ(line.options.oneFileSystem, c.oneFileSystem) << c.args.front();
+    EXPECT_EQ(line.options.countLinksOnce, c.linksOnce) << c.args.front();
+  }
+}
 
 // Characters beyond the BMP whose low surrogate lies in U+DC80..U+DCFF, where
 // the escape of a byte that is not UTF-8 lies too: they are no bytes.
@@ -155,7 +212,8 @@ struct ProgramRun {
 
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
   const std::vector<std::string> dropped = {
-      "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "LC_ALL="};
+      "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "XDG_STATE_HOME=",
+      "LC_ALL="};
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -165,6 +223,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesyste
     }
   }
   env.push_back("XDG_CONFIG_HOME=" + (scratch / "config").string());
+  env.push_back("XDG_STATE_HOME=" + (scratch / "state").string());
   env.push_back("LC_ALL=C");
   std::vector<std::string> argv{DIRWEIGH_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -247,6 +306,75 @@ TEST(Program, RunsEveryModeButTheWindowWithoutADisplay) {
   }
   EXPECT_NE(ReadBytes(report).find("Gesamt: 1.50 Megabyte in 2 Dateien\r\n"), std::string::npos);
   EXPECT_NE(ReadBytes(named).find("Total: 0.00 Megabyte in 0 Files\r\n"), std::string::npos);
+}
+
+// --changes run after run on one tree: what it prints, what it records, and
+// its exit codes.
+TEST(Program, PrintsTheChangesSinceAnEarlierAnalysis) {
+  const TempDir scratch;
+  std::filesystem::create_directories(scratch / "tree" / "sub");
+  WriteBytes(scratch / "tree" / "file", std::string(1500000, 'x'));
+  WriteBytes(scratch / "tree" / "sub" / "f", "abc");
+  const std::string tree = (scratch / "tree").string();
+  const HistoryFile history(scratch / "state/dirweigh/history");
+  const auto recorded = [&] { return history.Read(tree).records.size(); };
+
+  ProgramRun run = RunProgram({"--changes", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "No earlier analysis of " + tree + " is recorded.\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(recorded(), 1u);
+
+  std::filesystem::remove_all(scratch / "tree" / "sub");
+  WriteBytes(scratch / "tree" / "file", std::string(2500000, 'x'));
+  std::filesystem::create_directories(scratch / "tree" / "new dir");
+  WriteBytes(scratch / "tree" / "new dir" / "g", std::string(2000000, 'y'));
+  run = RunProgram({"--changes", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  const std::size_t table = run.out.find("\n\n");
+  ASSERT_NE(table, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(0, run.out.find(" since ")), "Changes in " + tree);
+  EXPECT_EQ(run.out.substr(table + 2),
+            "Files then  Files now  MB then  MB now  Change MB  Change %  Directory\n"
+            "                    1             2.00      +2.00       new  " + tree + "/new dir\n"
+            "         1          1     1.50    2.50      +1.00    +66.67  " + tree + "\n"
+            "         1                0.00               0.00      gone  " + tree + "/sub\n"
+            "\n"
+            "Change: +3.00 Megabyte (+200.00 %), 0 Files\n");
+  EXPECT_EQ(recorded(), 2u);
+
+  // Exact bytes for machines, compared with the first analysis; not recorded.
+  run = RunProgram({"--changes", "--csv", "--since", "2", "--no-history", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out,
+            "path,status,files_then,files_now,bytes_then,bytes_now,bytes_change,percent_change\r\n" +
+                tree + "/new dir,new,0,1,0,2000000,2000000,\r\n" + tree +
+                ",,1,1,1500000,2500000,1000000,66.67\r\n" + tree +
+                "/sub,gone,1,0,3,0,-3,-100.00\r\n" + tree +
+                 ",total,2,2,1500003,4500000,2999997,200.00\r\n");
+  EXPECT_EQ(recorded(), 2u);
+
+  run = RunProgram({"--changes", "--since", "9", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "No analysis of " + tree + " fits --since 9 (2 earlier recorded).\n");
+  run = RunProgram({"--changes", tree + "/missing"}, scratch.path());
+  EXPECT_EQ(run.exitCode, 1);
+  // --csv and --report record as well.
+  RunProgram({"--csv", tree}, scratch.path());
+  RunProgram({"--report", (scratch / "r.txt").string(), tree}, scratch.path());
+  EXPECT_EQ(recorded(), 5u);
+}
+
+TEST(Program, AHistoryThatCannotBeWrittenCostsOnlyTheRecord) {
+  const TempDir scratch;
+  std::filesystem::create_directories(scratch / "tree");
+  WriteBytes(scratch / "state", "a file where the folder would be");
+  const ProgramRun run = RunProgram({"--csv", (scratch / "tree").string()}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("path,files,bytes"), std::string::npos);
+  EXPECT_EQ(run.err.rfind("dirweigh: history " + (scratch / "state").string(), 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 
 }  // namespace

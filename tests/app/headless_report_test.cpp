@@ -96,6 +96,32 @@ TEST(HeadlessReport, WritesTheBytesThatSaveWritesForTheSameTree) {
   }
 }
 
+TEST(HeadlessReport, ExclusionsInForceAreNamedBelowTheTotals) {
+  const FixtureTree tree;
+  tree.File("keep/a", 1000000);
+  tree.File("skip/b", 2000000);
+  tree.File("keep/old.iso", 3000000);
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  const std::string written = tree.Path("report.txt");
+  ScanOptions options;
+  options.exclude = {"skip", "*.iso", "report.txt"};
+  EXPECT_EQ(WriteReports(written, Language::English, {tree.root()}, io, options), exit_code::kOk);
+  EXPECT_EQ(WriteReports(written, Language::English, {tree.root()}, io), exit_code::kOk);
+  const std::string both = ReadBytes(written);
+  const std::size_t second = both.find("COMPUTE USED DISKSPACE", 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(both.find("Total: 1.00 Megabyte in 1 Files\r\n"
+                      "Excluded from analysis: skip, *.iso, report.txt\r\n\r\n"),
+            std::string::npos)
+      << both;
+  EXPECT_EQ(both.find("skip/"), std::string::npos) << "an excluded folder has no row";
+  // Without exclusions the block is as it always was (the report file counts now).
+  EXPECT_EQ(both.find("Excluded", second), std::string::npos);
+  EXPECT_NE(both.find("Total: 6.00 Megabyte in 4 Files\r\n\r\n", second), std::string::npos)
+      << both;
+}
+
 TEST(HeadlessReport, AppendsBlocksAndReportsEachFailureOnItsOwnLine) {
   const FixtureTree tree;
   MakeTree(tree);

@@ -158,11 +158,17 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   const std::vector<MenuItem> subdirectory = {{"Analyse", true},
                                                {"Analyse again\tF5", true},
                                                {"Open in file manager", true},
-                                               {"Copy path", true}};
+                                               {"Copy path", true},
+                                               {"Exclude from analysis", true},
+                                               {"", true},
+                                               {"Changes since ...", true}};
   const std::vector<MenuItem> startRow = {{"Analyse", false},
                                           {"Analyse again\tF5", true},
                                           {"Open in file manager", true},
-                                          {"Copy path", true}};
+                                          {"Copy path", true},
+                                          {"Exclude from analysis", false},
+                                          {"", true},
+                                          {"Changes since ...", true}};
 
   // The right button on a row makes it current and opens its menu.
   const QPoint at = CentreOfRow(view, RowOf(tree + "/big"));
@@ -253,7 +259,10 @@ TEST_F(RowActionsTest, TheMenuSpeaksGermanInAGermanProgram) {
             (std::vector<MenuItem>{{"Analysieren", true},
                                    {"Erneut analysieren\tF5", true},
                                    {"Im Dateimanager öffnen", true},
-                                   {"Pfad kopieren", true}}));
+                                   {"Pfad kopieren", true},
+                                   {"Von der Analyse ausnehmen", true},
+                                   {"", true},
+                                   {"Änderungen seit ...", true}}));
 }
 
 TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
@@ -280,7 +289,10 @@ TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
             (std::vector<MenuItem>{{"Analyse", false},
                                    {"Analyse again\tF5", false},
                                    {"Open in file manager", false},
-                                   {"Copy path", false}}));
+                                   {"Copy path", false},
+                                   {"Exclude from analysis", false},
+                                   {"", true},
+                                   {"Changes since ...", false}}));
   EXPECT_EQ(windowsDuringRun, 2);
   EXPECT_EQ(OpenWindows(), 2);
   EXPECT_TRUE(opened.empty());

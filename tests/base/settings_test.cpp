@@ -40,11 +40,34 @@ TEST_F(SettingsFile, EveryKeyHasItsDefaultWhenNothingIsStored) {
     for (int place = 0; place < ini::kScriptPlaces; ++place) {
       EXPECT_EQ(ReadScriptPlace(file, place), "") << place;
     }
+    EXPECT_FALSE(ReadScanOptions(file).any());
     RecordingReporter reporter;
     EXPECT_EQ(IniHolenSpalte(file, reporter), (ColumnWidths{2000, 500, 500, 500}));
     EXPECT_TRUE(reporter.reports.empty());
     EXPECT_EQ(std::filesystem::exists(path), content != nullptr) << "reading created the file";
   }
+}
+
+TEST_F(SettingsFile, ScanOptionsKeepTheirOwnSectionAndShrinkWithoutLeftovers) {
+  WriteBytes(path, "[Script]\nPfad0=/a\n");
+  WriteExclusions(file, {".snapshot", "/srv/old backup", "*.iso"});
+  WriteSwitch(file, ini::kOneFileSystem, true);
+  ScanOptions read = ReadScanOptions(file);
+  EXPECT_EQ(read.exclude, (std::vector<std::string>{".snapshot", "/srv/old backup", "*.iso"}));
+  EXPECT_TRUE(read.oneFileSystem);
+  EXPECT_FALSE(read.countLinksOnce);
+
+  WriteExclusions(file, {"*.iso"});
+  WriteSwitch(file, ini::kOneFileSystem, false);
+  WriteSwitch(file, ini::kCountLinksOnce, true);
+  read = ReadScanOptions(file);
+  EXPECT_EQ(read.exclude, (std::vector<std::string>{"*.iso"}));
+  EXPECT_FALSE(read.oneFileSystem);
+  EXPECT_TRUE(read.countLinksOnce);
+  EXPECT_EQ(ReadScriptPlace(file, 0), "/a");
+  // A place emptied by hand is skipped, the places after it still count.
+  WriteBytes(path, "[ausnahmen]\nMuster0=\nMuster1=tmp\n");
+  EXPECT_EQ(ReadScanOptions(file).exclude, (std::vector<std::string>{"tmp"}));
 }
 
 TEST_F(SettingsFile, NamesMatchWithoutCaseAndTheFirstMatchWins) {
