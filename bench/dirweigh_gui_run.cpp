@@ -3,7 +3,10 @@
 // clicked. Prints the rows as the list window holds them (tab-separated path,
 // files, megabytes, percent), the totals line and `files=N bytes=N` on
 // standard output, the elapsed time on standard error, with the longest
-// time the event loop did not answer during the run.
+// time the event loop did not answer during the run (`longest-gap`) and
+// from the program's start to the end of the run (`launch-gap`): DIR is
+// opened by the start-up as `dirweigh DIR` opens it, which lists it and
+// checks its drive.
 //
 //   dirweigh-gui-run [--stop-after SECONDS] DIR
 //
@@ -16,8 +19,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "dialogs/dir_list.h"
 #include "dialogs/select_window.h"
 #include "engine/failure.h"
 #include "shell/base/settings.h"
@@ -73,37 +78,42 @@ int main(int argc, char** argv) {
     dw::ProfileFile settings(folder / "Dirweigh.ini");
     settings.WritePrivateProfileString("Setup", "Sprache", "E");
     PrintingPrompt prompt;
+    QElapsedTimer clock;
+    // The event loop's pulse: a timer due every millisecond; the longest
+    // time between two of its rounds is how long the window was dead.
+    qint64 lastBeat = 0;
+    qint64 longestGap = 0;
+    qint64 launchGap = 0;
+    bool started = false;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      if (started) longestGap = std::max(longestGap, now - lastBeat);
+      launchGap = std::max(launchGap, now - lastBeat);
+      lastBeat = now;
+    });
+    clock.start();
+    beat.start(1);
     dw::MainWindow window(settings, prompt, dw::SystemNumberFormat());
     // Recorded as a user's Start is, but not into the user's history.
     window.setHistoryPath(folder / "history");
+    const std::string dir = dw::NormalizePath(std::filesystem::current_path().string(), argv[1]);
+    window.setStartPath(dir);
     if (window.Load() != dw::MainWindow::LoadResult::Started) {
       std::fprintf(stderr, "the main window did not start\n");
       return 1;
     }
     window.show();
     QApplication::processEvents();
-    try {
-      window.selectWindow()->setStartDirectory(argv[1]);
-    } catch (const dw::Failure& f) {
-      std::fprintf(stderr, "%s: %s\n", argv[1], f.text().c_str());
+    if (window.selectWindow()->startDirectory() != dir) {
+      std::fprintf(stderr, "%s: the start-up did not open it\n", argv[1]);
       return 1;
     }
     window.mdiArea()->setActiveSubWindow(window.selectSubWindow());
     // A person clicks Start on a window that has been drawn.
     QApplication::processEvents();
 
-    QElapsedTimer clock;
-    // The event loop's pulse: a timer due every millisecond; the longest
-    // time between two of its rounds is how long the window was dead.
-    qint64 lastBeat = 0;
-    qint64 longestGap = 0;
-    QTimer beat;
-    beat.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longestGap = std::max(longestGap, now - lastBeat);
-      lastBeat = now;
-    });
     qint64 stoppedAt = -1;
     QTimer stopper;
     stopper.setSingleShot(true);
@@ -111,15 +121,20 @@ int main(int argc, char** argv) {
       stoppedAt = clock.nsecsElapsed();
       window.controls().get<QAbstractButton>("StopButton")->click();
     });
-    clock.start();
-    beat.start(1);
+    // The gap from Start on is counted from here.
+    QApplication::processEvents();
+    lastBeat = clock.nsecsElapsed();
+    started = true;
+    const qint64 startedAt = lastBeat;
     if (stopAfter >= 0) stopper.start(static_cast<int>(stopAfter * 1000));
     window.controls().get<QAbstractButton>("StartButton")->click();
     const qint64 ended = clock.nsecsElapsed();
-    const double seconds = static_cast<double>(ended) / 1e9;
+    const double seconds = static_cast<double>(ended - startedAt) / 1e9;
     beat.stop();
     longestGap = std::max(longestGap, ended - lastBeat);
+    launchGap = std::max(launchGap, ended - lastBeat);
     std::fprintf(stderr, "longest-gap %.1f ms\n", static_cast<double>(longestGap) / 1e6);
+    std::fprintf(stderr, "launch-gap %.1f ms\n", static_cast<double>(launchGap) / 1e6);
     if (stoppedAt >= 0) {
       std::fprintf(stderr, "stop-latency %.1f ms\n", static_cast<double>(ended - stoppedAt) / 1e6);
     }
