@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "dialogs/event_wait.h"
 #include "dialogs/path_text.h"
 #include "dialogs/pictures.h"
 #include "engine/failure.h"
@@ -166,6 +167,10 @@ FolderSource& SystemDirectories() {
   return source;
 }
 
+std::vector<std::string> ListSubdirectories(FolderSource& source, const std::string& path) {
+  return WhileEventsTurn([&] { return source.Subdirectories(path); });
+}
+
 std::string NormalizePath(std::string_view base, std::string_view path) {
   std::vector<std::string_view> parts;
   const auto split = [&parts](std::string_view p) {
@@ -208,13 +213,13 @@ void DirList::setSource(FolderSource* source) {
 
 void DirList::setPath(std::string_view path) {
   const std::string target = NormalizePath(path_.empty() ? std::string_view("/") : path_, path);
-  std::vector<std::string> names = source_->Subdirectories(target);
+  std::vector<std::string> names = ListSubdirectories(*source_, target);
   fill(target, names);
   emit pathChanged();
 }
 
 void DirList::refresh() {
-  if (!path_.empty()) fill(path_, source_->Subdirectories(path_));
+  if (!path_.empty()) fill(path_, ListSubdirectories(*source_, path_));
 }
 
 void DirList::fill(const std::string& path, const std::vector<std::string>& names) {

@@ -26,6 +26,11 @@ class FolderSource {
 // The real file system.
 FolderSource& SystemDirectories();
 
+// source.Subdirectories(path), asked on a thread of its own while the window
+// keeps painting (see WaitWhileEventsTurn): every listing the windows make
+// goes through here.
+std::vector<std::string> ListSubdirectories(FolderSource& source, const std::string& path);
+
 // path made absolute against base (when relative) with "", "." and ".."
 // components resolved by name; never ends in "/" except for "/" itself.
 std::string NormalizePath(std::string_view base, std::string_view path);

@@ -13,7 +13,7 @@ bool IsListingFailure(const Failure& f) {
 
 bool VolumeReady(FolderSource& source, const std::string& root) {
   try {
-    source.Subdirectories(root);
+    ListSubdirectories(source, root);
     return true;
   } catch (const Failure& f) {
     if (!IsListingFailure(f)) throw;

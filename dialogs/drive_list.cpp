@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dialogs/accessible_interfaces.h"
+#include "dialogs/event_wait.h"
 #include "dialogs/path_text.h"
 
 namespace dw {
@@ -128,7 +129,7 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
     SetPlainToolTip(*this, currentText());
     if (!reading_) emit driveChanged();
   });
-  setVolumes(MountedVolumes());
+  refresh();
 }
 
 void DriveList::setVolumes(std::vector<Volume> volumes) {
@@ -148,7 +149,8 @@ void DriveList::setVolumes(std::vector<Volume> volumes) {
 }
 
 void DriveList::refresh() {
-  setVolumes(MountedVolumes());
+  // Each volume's root is looked at, and a slow one takes its time.
+  setVolumes(WhileEventsTurn(MountedVolumes));
 }
 
 std::string DriveList::drive() const {

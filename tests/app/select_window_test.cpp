@@ -6,7 +6,10 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
+#include <functional>
 
 #include "dialogs/controls.h"
 #include "support/fake_directories.h"
@@ -183,6 +186,116 @@ TEST(SelectWindow, MouseOverTheDirectoryListAsksForItsHelpLine) {
   EXPECT_EQ(hovered, 1);
   // Without tracking the moves would arrive only while a button is held.
   EXPECT_TRUE(f.dir1->viewport()->hasMouseTracking());
+}
+
+}  // namespace
+}  // namespace dw
+
+namespace dw {
+namespace {
+
+// What the window shows and said, to compare a slow volume's outcome with a
+// fast one's.
+struct Outcome {
+  std::vector<std::string> dir1, dir2;
+  int dir1Row = -1;
+  std::string drive;
+  std::vector<std::string> messages;
+  std::vector<testing::Report> reports;
+  int thrown = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome OutcomeOf(Fixture& f, int thrown) {
+  Outcome o{f.dir1->entryPaths(),
+            f.dir2->entryPaths(),
+            f.dir1->currentRow(),
+            f.drive1->drive(),
+            {},
+            f.reporter.reports,
+            thrown};
+  for (const testing::ShownMessage& m : f.prompt.shown) o.messages.push_back(m.text);
+  return o;
+}
+
+// While a listing waits for its volume the window's events keep being
+// served, and once it has arrived the window ends up exactly as with a fast
+// volume: the start-up's drive check and first path, a drive that is not
+// ready, opening a folder by Enter, a path that is gone.
+TEST(SelectWindow, ASlowVolumeKeepsTheWindowTurningAndEndsTheSame) {
+  struct Case {
+    const char* name;
+    std::set<std::string> held;
+    std::function<void(Fixture&)> act;
+  } cases[] = {
+      {"start-up",
+       {"/media/usb", "/media/usb/photos"},
+       [](Fixture& f) {
+         f.window.checkDriveReady("/media/usb/photos");
+         f.window.setStartDirectory("/media/usb/photos");
+       }},
+      {"drive not ready",
+       {"/media/cd"},
+       [](Fixture& f) {
+         f.FocusDriveList();
+         f.Choose("/media/cd");
+       }},
+      {"drive change",
+       {"/media/usb"},
+       [](Fixture& f) {
+         f.FocusDriveList();
+         f.Choose("/media/usb");
+       }},
+      {"Enter on a folder",
+       {"/home/user/docs"},
+       [](Fixture& f) {
+         f.dir1->setCurrentRow(f.dir1->count() - 1);
+         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+         QCoreApplication::sendEvent(f.dir1, &enter);
+       }},
+      {"gone", {"/gone"}, [](Fixture& f) { f.window.setStartDirectory("/gone"); }},
+  };
+  const auto run = [](Fixture& f, const Case& c) {
+    try {
+      c.act(f);
+      return 0;
+    } catch (const Failure& e) {
+      return e.number();
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture fast;
+    const Outcome expected = OutcomeOf(fast, run(fast, c));
+
+    Fixture slow;
+    testing::HeldDirectories held(slow.dirs);
+    held.held = c.held;
+    slow.dir1->setSource(&held);
+    slow.dir2->setSource(&held);
+    // A timer of the window's thread: it can only fire while the thread
+    // turns its events, and lets each held listing go after three rounds.
+    int rounds = 0;
+    int roundsOfThisListing = 0;
+    QTimer pulse;
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+      if (!held.Waiting()) return;
+      ++rounds;
+      if (++roundsOfThisListing == 3) {
+        roundsOfThisListing = 0;
+        held.Release();
+      }
+    });
+    pulse.start(1);
+    const int thrown = run(slow, c);
+    pulse.stop();
+
+    EXPECT_EQ(held.timedOut(), 0);
+    EXPECT_GE(held.released(), 1);
+    EXPECT_EQ(rounds, 3 * held.released());
+    EXPECT_TRUE(OutcomeOf(slow, thrown) == expected);
+    EXPECT_EQ(slow.window.startDirectory(), fast.window.startDirectory());
+  }
 }
 
 }  // namespace
