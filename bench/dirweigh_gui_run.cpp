@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     settings.WritePrivateProfileString("Setup", "Sprache", "E");
     PrintingPrompt prompt;
     dw::MainWindow window(settings, prompt, dw::SystemNumberFormat());
+    // Recorded as a user's Start is, but not into the user's history.
+    window.setHistoryPath(folder / "history");
     if (window.Load() != dw::MainWindow::LoadResult::Started) {
       std::fprintf(stderr, "the main window did not start\n");
       return 1;

@@ -2,13 +2,15 @@
 // and prints the list as a list window holds it afterwards, for measuring and
 // for checking totals against other tools.
 //
-//   dirweigh-scan [--lang D|E] [--single-thread | --workers N] DIR
+//   dirweigh-scan [--lang D|E] [--single-thread | --workers N]
+//                 [--exclude PATTERN]... [-x] [--count-links-once] DIR
 //
 // Output: one line per row (path, files, megabytes, percent, tab-separated,
 // in the user's number conventions), the totals line, then
 // "files=N bytes=N" with the exact totals. Failures go to stderr.
 // --single-thread reads every directory on the spot, without read-ahead;
-// --workers N uses N read-ahead workers instead of one per core.
+// --workers N uses N read-ahead workers instead of one per core. The scan
+// options are the program's.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +42,8 @@ class CountingHost : public dw::WindowlessRunHost {
 };
 
 int Usage() {
-  std::cerr << "usage: dirweigh-scan [--lang D|E] [--single-thread | --workers N] DIR\n";
+  std::cerr << "usage: dirweigh-scan [--lang D|E] [--single-thread | --workers N]\n"
+               "                     [--exclude PATTERN]... [-x] [--count-links-once] DIR\n";
   return 2;
 }
 
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
   std::string dir;
   bool singleThread = false;
   int workers = -1;
+  dw::ScanOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--lang" && i + 1 < argc) {
@@ -60,7 +64,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--workers" && i + 1 < argc) {
       workers = std::atoi(argv[++i]);
       if (workers < 0) return Usage();
-    } else if (arg.rfind("--", 0) == 0 || !dir.empty()) {
+    } else if (arg == "--exclude" && i + 1 < argc) {
+      options.exclude.emplace_back(argv[++i]);
+    } else if (arg == "-x") {
+      options.oneFileSystem = true;
+    } else if (arg == "--count-links-once") {
+      options.countLinksOnce = true;
+    } else if (arg.rfind("-", 0) == 0 || !dir.empty()) {
       return Usage();
     } else {
       dir = arg;
@@ -78,7 +88,8 @@ int main(int argc, char** argv) {
     source = dw::NewDirectorySource(singleThread);
   }
   const dw::ScanTotals totals = dw::Run(
-      host, dw::RunTarget{grid, dw::SortOptions{}, table, language, dw::SystemNumberFormat()},
+      host,
+      dw::RunTarget{grid, dw::SortOptions{}, table, language, dw::SystemNumberFormat(), options},
       *source);
 
   std::string out;

@@ -164,12 +164,12 @@ void DirList::fill(const std::string& path, const std::vector<std::string>& name
 
   clear();
   path_ = path;
-  setToolTip(DisplayText(path));
+  SetPlainToolTip(*this, DisplayText(path));
   const auto addEntry = [this](const QString& text, const std::string& full, int level,
                                bool openFolder) {
     auto* item = new QListWidgetItem(FolderIcon(openFolder), text, this);
     // A deep or long name is cut off at the list's edge; the tip shows it whole.
-    item->setToolTip(text);
+    item->setToolTip(PlainTip(text));
     item->setData(kPathRole, PathBytes(full));
     item->setData(kLevelRole, level);
   };

@@ -38,6 +38,7 @@ class DirList : public QListWidget {
 
   // source must outlive the list; nullptr restores the real file system.
   void setSource(FolderSource* source);
+  FolderSource& source() const { return *source_; }
 
   // The current path; "" until one was set.
   const std::string& path() const { return path_; }

@@ -11,6 +11,16 @@ bool IsListingFailure(const Failure& f) {
          f.number() == err::kPathFileAccess;
 }
 
+bool VolumeReady(FolderSource& source, const std::string& root) {
+  try {
+    source.Subdirectories(root);
+    return true;
+  } catch (const Failure& f) {
+    if (!IsListingFailure(f)) throw;
+    return false;
+  }
+}
+
 DirectoryChooser::DirectoryChooser(DriveList* drive, DirList* dir, DirList* follower,
                                    Prompt& prompt, ErrorReporter& reporter,
                                    std::function<Language()> language, QObject* parent)
@@ -32,6 +42,13 @@ DirectoryChooser::DirectoryChooser(DriveList* drive, DirList* dir, DirList* foll
 void DirectoryChooser::setPath(const std::string& path) {
   dir_->setPath(path);
   rememberedDrive_ = drive_->drive();
+}
+
+void DirectoryChooser::checkDriveReady(const std::string& path) const {
+  const std::string target = NormalizePath(dir_->path().empty() ? "/" : dir_->path(), path);
+  if (!VolumeReady(dir_->source(), DriveOf(target, drive_->volumes()))) {
+    throw Failure(err::kDeviceUnavailable);
+  }
 }
 
 // dir can climb to "/" and so onto another volume: the drive list follows
@@ -64,13 +81,11 @@ void DirectoryChooser::DriveChanged() {
         if (!IsListingFailure(f)) throw;
       }
     }
-    try {
-      open(drive);
-    } catch (const Failure& f) {
-      // A root that cannot be opened or listed is a drive that is not ready.
-      if (!IsListingFailure(f)) throw;
+    if (!VolumeReady(dir_->source(), drive)) {
       notReady = true;
+      return;
     }
+    open(drive);
   });
   if (!notReady) return;
   prompt_.Message(DeviceUnavailableText(language_()), "", Buttons::Ok, false);

@@ -37,6 +37,9 @@ class DirectoryChooser : public QObject {
   // drive. Throws Failure 76, 75 or 68 when path cannot be opened or listed;
   // nothing changes then. The follower is left where it is.
   void setPath(const std::string& path);
+  // Throws Failure 68 when the drive of path is not ready, as choosing that
+  // drive in the list would say.
+  void checkDriveReady(const std::string& path) const;
 
  private:
   void DriveChanged();
@@ -56,5 +59,9 @@ class DirectoryChooser : public QObject {
 // The failures of opening or listing a directory (76 not found, 75 access,
 // 68 device unavailable): expected, and handled where they occur.
 bool IsListingFailure(const Failure& f);
+
+// A volume is ready when its root can be opened and listed; false when the
+// root fails as a listing does. Any other failure is thrown.
+bool VolumeReady(FolderSource& source, const std::string& root);
 
 }  // namespace dw

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialogs/accessible_interfaces.h"
 #include "dialogs/path_text.h"
 
 namespace dw {
@@ -121,9 +122,10 @@ std::string DriveOf(std::string_view path, const std::vector<Volume>& volumes) {
 }
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
+  InstallAccessibleInterfaces();
   connect(this, &QComboBox::currentIndexChanged, this, [this] {
     // A long mount point is cut off in the closed list; the tip shows it whole.
-    setToolTip(currentText());
+    SetPlainToolTip(*this, currentText());
     if (!reading_) emit driveChanged();
   });
   setVolumes(MountedVolumes());
@@ -138,7 +140,7 @@ void DriveList::setVolumes(std::vector<Volume> volumes) {
   for (std::size_t i = 0; i < volumes_.size(); ++i) {
     const std::string& root = volumes_[i].root;
     addItem(DisplayText(root), PathBytes(root));
-    setItemData(static_cast<int>(i), DisplayText(root), Qt::ToolTipRole);
+    setItemData(static_cast<int>(i), PlainTip(DisplayText(root)), Qt::ToolTipRole);
     if (root == shown) keep = static_cast<int>(i);
   }
   setCurrentIndex(keep >= 0 ? keep : (volumes_.empty() ? -1 : 0));

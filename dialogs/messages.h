@@ -1,4 +1,4 @@
-// Messages the directory choosers show.
+// Messages the directory choosers and the lists show.
 #pragma once
 
 #include <string>
@@ -17,6 +17,20 @@ inline const char* DeviceUnavailableText(Language l) {
 inline std::string CannotOpenText(Language l, const std::string& path) {
   return std::string(
              Tr(l, "Verzeichnis kann nicht geöffnet werden:\n", "Directory cannot be opened:\n")) +
+         path;
+}
+
+// A folder of a list that has been removed or renamed since the analysis.
+inline std::string FolderGoneText(Language l, const std::string& path) {
+  return std::string(Tr(l, "Das Verzeichnis existiert nicht mehr:\n",
+                        "The directory no longer exists:\n")) +
+         path;
+}
+
+// "Open in file manager" when no file manager could be started.
+inline std::string NoFileManagerText(Language l, const std::string& path) {
+  return std::string(Tr(l, "Es ließ sich kein Dateimanager starten, um dies zu öffnen:\n",
+                        "No file manager could be started to open\n")) +
          path;
 }
 

@@ -1,10 +1,12 @@
 #include "dialogs/script_window.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCloseEvent>
 #include <QListWidget>
 #include <algorithm>
 
+#include "dialogs/accessible_interfaces.h"
 #include "dialogs/centring.h"
 #include "dialogs/controls.h"
 #include "dialogs/directory_chooser.h"
@@ -22,6 +24,7 @@ ScriptWindow::ScriptWindow(ScriptServices services, std::unique_ptr<ScriptRunHos
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       services_(std::move(services)),
       host_(std::move(host)) {
+  InstallAccessibleInterfaces();
   controls_ = BuildControls(ScriptWindowLayout(), this);
   setFixedSize(size());
 
@@ -47,6 +50,15 @@ ScriptWindow::ScriptWindow(ScriptServices services, std::unique_ptr<ScriptRunHos
   }
   connect(controls_.get<QAbstractButton>("CloseButton"), &QAbstractButton::clicked, this,
           &QWidget::close);
+  // Escape is the Close button, where that can be pressed.
+  auto* escape = new QAction(this);
+  escape->setShortcut(QKeySequence(Qt::Key_Escape));
+  escape->setShortcutContext(Qt::WindowShortcut);
+  addAction(escape);
+  connect(escape, &QAction::triggered, this, [this] {
+    auto* close = controls_.get<QAbstractButton>("CloseButton");
+    if (close->isEnabled() && !close->isHidden()) close->click();
+  });
 
   for (QWidget* w : {controls_.find("AddButton"), controls_.find("RemoveButton"),
                      controls_.find("SaveButton"), controls_.find("RunButton"),

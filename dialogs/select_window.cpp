@@ -31,4 +31,8 @@ void SelectWindow::setStartDirectory(const std::string& path) {
   chooser_->setPath(path);
 }
 
+void SelectWindow::checkDriveReady(const std::string& path) const {
+  chooser_->checkDriveReady(path);
+}
+
 }  // namespace dw

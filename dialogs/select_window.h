@@ -31,6 +31,9 @@ class SelectWindow : public QWidget {
   // remembered drive). Throws Failure 76, 75 or 68 when path cannot be
   // opened or listed; nothing changes then.
   void setStartDirectory(const std::string& path);
+  // Throws Failure 68 when the drive of path is not ready (its root cannot
+  // be opened or listed), as Drive1 says "Device unavailable" for it.
+  void checkDriveReady(const std::string& path) const;
 
   const Controls& controls() const { return controls_; }
 

@@ -94,6 +94,31 @@ int DirReader::Stat(int dirFd, const char* name, std::int64_t& length, bool& isD
   return 0;
 }
 
+int DirReader::StatLinks(int dirFd, const char* name, FileLinks& file) {
+  struct stat st;
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  file.isDirectory = S_ISDIR(st.st_mode);
+  file.length = file.isDirectory ? 0 : static_cast<std::int64_t>(st.st_size);
+  file.links = st.st_nlink;
+  file.device = st.st_dev;
+  file.inode = st.st_ino;
+  return 0;
+}
+
+int DirReader::DeviceOf(int fd, std::uint64_t& device) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  device = st.st_dev;
+  return 0;
+}
+
+int DirReader::DeviceOf(const char* path, std::uint64_t& device) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return errno;
+  device = st.st_dev;
+  return 0;
+}
+
 void DirReader::Begin(int fd) {
   fd_ = fd;
   filled_ = pos_ = 0;
@@ -130,11 +155,22 @@ int DirReader::Next(DirEntry& entry) {
     entry.length = 0;
     entry.statError = 0;
     entry.statDeferred = false;
+    entry.links = 1;
     entry.isDirectory = type == DT_DIR;
     if (entry.isDirectory) return 1;
     // An unknown type must be stat'ed now: it may be a directory.
     if (deferStats_ && type != DT_UNKNOWN) {
       entry.statDeferred = true;
+      return 1;
+    }
+    if (countLinks_) {
+      FileLinks file;
+      entry.statError = StatLinks(fd_, name, file);
+      entry.length = file.length;
+      entry.isDirectory = file.isDirectory;
+      entry.links = file.links;
+      entry.device = file.device;
+      entry.inode = file.inode;
       return 1;
     }
     entry.statError = Stat(fd_, name, entry.length, entry.isDirectory);

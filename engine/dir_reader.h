@@ -21,6 +21,19 @@ struct DirEntry {
   int statError = 0;        // errno when the length could not be read (length 0)
   // Set instead of length and statError while stats are deferred (see DeferStats).
   bool statDeferred = false;
+  // Read only while links are counted (see CountLinks); else 1 and 0.
+  std::uint64_t links = 1;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+// What StatLinks reads of a file.
+struct FileLinks {
+  std::int64_t length = 0;
+  bool isDirectory = false;
+  std::uint64_t links = 1;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 // One reader serves one thread; it lists one directory at a time.
@@ -50,6 +63,15 @@ class DirReader {
   // While on, Next leaves entries the listing already knows to be files
   // unstat'ed (statDeferred), so that their lengths can be read elsewhere.
   void DeferStats(bool on) { deferStats_ = on; }
+  // While on, Next reads every file it stats with StatLinks instead.
+  void CountLinks(bool on) { countLinks_ = on; }
+  // Stat with the file's link count, device and inode, for counting hard
+  // links once: 0, or the errno.
+  int StatLinks(int dirFd, const char* name, FileLinks& file);
+  // The device of the open directory fd: 0, or the errno.
+  static int DeviceOf(int fd, std::uint64_t& device);
+  // The device of the directory at path (a final symbolic link followed).
+  static int DeviceOf(const char* path, std::uint64_t& device);
   // True when fd lies on a pseudo file system (proc, sysfs, devtmpfs, ...),
   // which the scan does not enter.
   virtual bool IsSystemDirectory(int fd);
@@ -61,6 +83,7 @@ class DirReader {
   std::size_t pos_ = 0;
   bool ended_ = false;
   bool deferStats_ = false;
+  bool countLinks_ = false;
   // Devices of the devtmpfs mounts (same statfs type as tmpfs), read once.
   bool devtmpfsKnown_ = false;
   std::vector<dev_t> devtmpfs_;

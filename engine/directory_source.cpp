@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/failure.h"
+#include "engine/scanner.h"
 
 namespace dw {
 
@@ -61,6 +62,7 @@ void Fail(DirListing& out, int number, long statement) {
   out.outcome = DirListing::Outcome::Failed;
   out.files = 0;
   out.bytes = 0;
+  out.linked.clear();
   out.number = number;
   out.statement = statement;
   out.text = ErrorText(number);
@@ -68,11 +70,14 @@ void Fail(DirListing& out, int number, long statement) {
 
 // Counts one file in listing order; false when its error makes the whole
 // directory unreadable. After a reported failure later files no longer count.
-bool CountFile(DirListing& out, int statError, std::int64_t length) {
+// A file of several names (links > 1) is noted for the walk to count once.
+bool CountFile(DirListing& out, int statError, std::int64_t length, std::uint64_t links = 1,
+               std::uint64_t device = 0, std::uint64_t inode = 0) {
   if (out.outcome == DirListing::Outcome::Failed) return true;
   ++out.files;
   if (statError == 0) {
     out.bytes += length;
+    if (links > 1) out.linked.push_back({device, inode, length});
   } else if (IsFileLevel(statError)) {
     // counted with 0 bytes
   } else if (IsDirectoryLevel(statError)) {
@@ -99,8 +104,13 @@ constexpr std::size_t kBatchesInFlight = 64;
 class Batches {
  public:
   Batches(DirReader& reader, StatPool& pool, int fd, const std::atomic<bool>* cancel,
-          DirListing& out)
-      : reader_(reader), pool_(pool), fd_(fd), cancel_(cancel), out_(out) {}
+          DirListing& out, bool countLinks)
+      : reader_(reader),
+        pool_(pool),
+        fd_(fd),
+        cancel_(cancel),
+        out_(out),
+        countLinks_(countLinks) {}
   Batches(const Batches&) = delete;
   Batches& operator=(const Batches&) = delete;
   ~Batches() {
@@ -119,6 +129,7 @@ class Batches {
     if (!current_) {
       current_ = &pool_.NewBatch();
       current_->dirFd = fd_;
+      current_->countLinks = countLinks_;
       // The lister is what a big directory waits for: no regrowing on its way.
       current_->at.reserve(kBatchFiles);
       current_->names.reserve(kBatchFiles * 16);
@@ -135,6 +146,7 @@ class Batches {
     b.statError.push_back(entry.statError);
     b.isDirectory.push_back(0);
     b.known.push_back(entry.statDeferred ? 0 : 1);
+    if (entry.links > 1) b.linked.push_back({b.at.size() - 1, entry.device, entry.inode});
     if (b.at.size() >= kBatchFiles) Flush();
   }
 
@@ -157,6 +169,7 @@ class Batches {
     std::vector<int>().swap(b.statError);
     std::vector<unsigned char>().swap(b.isDirectory);
     std::vector<unsigned char>().swap(b.known);
+    std::vector<StatBatch::Linked>().swap(b.linked);
   }
 
   // Counts the batches at the front that are done, in listing order.
@@ -164,12 +177,21 @@ class Batches {
     for (; counted_ < posted_.size(); ++counted_) {
       StatBatch& b = *posted_[counted_];
       if (b.state.load(std::memory_order_acquire) != 2) return;
+      // The lister's and the stat threads' notes of files with several names.
+      std::sort(b.linked.begin(), b.linked.end(),
+                [](const StatBatch::Linked& x, const StatBatch::Linked& y) {
+                  return x.index < y.index;
+                });
+      std::size_t next = 0;
       for (std::size_t k = 0; k < b.at.size() && !unreadable_; ++k) {
+        const StatBatch::Linked* link = nullptr;
+        if (next < b.linked.size() && b.linked[next].index == k) link = &b.linked[next++];
         if (b.isDirectory[k]) {
           // Became a directory after it was listed as a file: named after
           // the directories the listing found.
           late_.emplace_back(b.names.data() + b.at[k]);
-        } else if (!CountFile(out_, b.statError[k], b.length[k])) {
+        } else if (!CountFile(out_, b.statError[k], b.length[k], link ? 2 : 1,
+                              link ? link->device : 0, link ? link->inode : 0)) {
           unreadable_ = true;
         }
       }
@@ -229,6 +251,7 @@ class Batches {
   int fd_;
   const std::atomic<bool>* cancel_;
   DirListing& out_;
+  bool countLinks_;
   StatBatch* current_ = nullptr;
   std::vector<StatBatch*> posted_;
   std::size_t counted_ = 0;  // posted_ before this are counted and freed
@@ -242,6 +265,16 @@ void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* 
   for (std::size_t k = 0; k < batch.at.size(); ++k) {
     if (batch.known[k]) continue;
     if (cancel && (k & 127) == 0 && cancel->load(std::memory_order_relaxed)) break;
+    if (batch.countLinks) {
+      FileLinks file;
+      batch.statError[k] = reader.StatLinks(batch.dirFd, batch.names.data() + batch.at[k], file);
+      batch.length[k] = file.length;
+      batch.isDirectory[k] = file.isDirectory && batch.statError[k] == 0 ? 1 : 0;
+      if (batch.statError[k] == 0 && file.links > 1) {
+        batch.linked.push_back({k, file.device, file.inode});
+      }
+      continue;
+    }
     bool isDirectory = false;
     std::int64_t length = 0;
     batch.statError[k] =
@@ -261,11 +294,18 @@ DirListing OpenFailure(int errnoValue) {
 }
 
 DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel,
-                        StatPool* pool) {
+                        StatPool* pool, const ScanFilter* filter, std::string_view dirPath) {
   DirListing out;
   unsigned entries = 0;
+  const bool excluding = filter && filter->excludes();
   try {
     if (reader.IsSystemDirectory(fd)) return Unreadable();
+    if (filter && filter->oneFileSystem()) {
+      std::uint64_t device = 0;
+      if (DirReader::DeviceOf(fd, device) == 0 && filter->Outside(device)) return Unreadable();
+    }
+    // Reset for every directory: the reader serves scans with and without.
+    reader.CountLinks(filter && filter->countLinksOnce());
     reader.Begin(fd);
     std::optional<Batches> batches;
     DirEntry entry;
@@ -282,6 +322,7 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
       if (cancel && (++entries & 1023) == 0 && cancel->load(std::memory_order_relaxed)) {
         return Unreadable();
       }
+      if (excluding && filter->Excluded(entry.name, dirPath)) continue;
       if (entry.isDirectory) {
         out.subdirs.emplace_back(entry.name);
         continue;
@@ -290,9 +331,11 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
         batches->Add(entry);
         continue;
       }
-      if (!CountFile(out, entry.statError, entry.length)) return Unreadable();
+      if (!CountFile(out, entry.statError, entry.length, entry.links, entry.device, entry.inode)) {
+        return Unreadable();
+      }
       if (pool && out.files >= kSplitAfterFiles) {
-        batches.emplace(reader, *pool, fd, cancel, out);
+        batches.emplace(reader, *pool, fd, cancel, out, filter && filter->countLinksOnce());
         reader.DeferStats(true);
       }
     }
@@ -365,7 +408,7 @@ DirListing LocalDirectorySource::ReadStart(const std::string& path) {
   levels_.push_back({path, fd});
   if (fd < 0) return OpenFailure(-fd);
   ++open_;
-  return GetFileSpace(reader_, fd);
+  return GetFileSpace(reader_, fd, nullptr, nullptr, filter(), PathForFilter());
 }
 
 DirListing LocalDirectorySource::ReadChild(int depth, const std::string& name) {
@@ -380,7 +423,20 @@ DirListing LocalDirectorySource::ReadChild(int depth, const std::string& name) {
   levels_.back().fd = fd;
   ++open_;
   Limit();
-  return GetFileSpace(reader_, fd);
+  return GetFileSpace(reader_, fd, nullptr, nullptr, filter(), PathForFilter());
+}
+
+std::string LocalDirectorySource::PathForFilter() const {
+  if (!filter() || !filter()->needsPaths()) return {};
+  std::string path;
+  for (const Level& level : levels_) {
+    if (path.empty()) {
+      path = level.name;
+    } else {
+      AppendName(path, level.name);
+    }
+  }
+  return path;
 }
 
 }  // namespace dw

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/dir_reader.h"
+#include "engine/scan_options.h"
 
 namespace dw {
 
@@ -27,6 +29,9 @@ struct DirListing {
   int number = 0;
   long statement = 0;
   std::string text;
+  // With hard links counted once: the files of several names it counted,
+  // for the walk to take out again those it has met before.
+  std::vector<LinkedFile> linked;
 };
 
 class DirectorySource {
@@ -40,6 +45,14 @@ class DirectorySource {
   // The walk is over (complete or stopped): end any helpers and let go of
   // every descriptor. A later ReadStart begins afresh.
   virtual void Close() {}
+
+  // What the next scan leaves out (nullptr: nothing); the walk sets it
+  // before ReadStart and clears it after Close.
+  void SetFilter(const ScanFilter* filter) { filter_ = filter; }
+  const ScanFilter* filter() const { return filter_; }
+
+ private:
+  const ScanFilter* filter_ = nullptr;
 };
 
 // Files of one directory whose lengths are read apart from its listing, so
@@ -52,6 +65,15 @@ struct StatBatch {
   std::vector<int> statError;  // per name: errno, or 0 with length set
   std::vector<unsigned char> isDirectory;
   std::vector<unsigned char> known;  // already stat'ed by the lister
+  // With hard links counted once: read with their link counts, and the
+  // files of several names among them (index, device, inode).
+  bool countLinks = false;
+  struct Linked {
+    std::size_t index;
+    std::uint64_t device;
+    std::uint64_t inode;
+  };
+  std::vector<Linked> linked;
   // 0 posted, 1 taken by a thread, 2 done (and then notified).
   std::atomic<int> state{0};
 };
@@ -76,9 +98,13 @@ class StatPool {
 // throws; failures are described in the result. When `cancel` becomes true
 // it gives up early (the result is then of no use). With a pool, the files of
 // a big directory are stat'ed in batches by several threads; the result is
-// the same as reading them one after the other in listing order.
+// the same as reading them one after the other in listing order. With a
+// filter, it decides which entries of the directory dirPath count (dirPath
+// is needed only when filter->needsPaths()), and a directory outside the
+// start's file system, when that is asked for, reads as unreadable.
 DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel = nullptr,
-                        StatPool* pool = nullptr);
+                        StatPool* pool = nullptr, const ScanFilter* filter = nullptr,
+                        std::string_view dirPath = {});
 
 // The listing for a directory that could not be opened (errno).
 DirListing OpenFailure(int errnoValue);
@@ -108,6 +134,8 @@ class LocalDirectorySource : public DirectorySource {
     int fd = -1;
   };
   void Truncate(std::size_t levels);
+  // The directory read last as the walk names it, when the filter needs it.
+  std::string PathForFilter() const;
   int EnsureOpen(std::size_t level);  // the level's descriptor or -errno
   void Limit();
 

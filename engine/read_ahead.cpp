@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/failure.h"
+#include "engine/scanner.h"
 
 namespace dw {
 
@@ -88,7 +89,18 @@ struct Slot {
   // Every child before this one is settled or dropped: where searches for
   // unread directories start among the children.
   std::atomic<std::size_t> searchFrom{0};
+  // Files of several names, while hard links are counted once.
+  std::unique_ptr<std::vector<LinkedFile>> linked;
 };
+
+// The path of slot s as the walk names it, for a filter that matches paths.
+std::string SlotPath(const Slot* s) {
+  std::vector<const std::string*> names;
+  for (; s->parent; s = s->parent) names.push_back(&s->name);
+  std::string path = s->name;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) AppendName(path, **it);
+  return path;
+}
 
 // One thread's directories to read: the owner works at the back, thieves at
 // the front.
@@ -200,6 +212,7 @@ struct ReadAheadSource::Impl {
   };
 
   int workers = 0;  // reading from the start; the disk workers follow
+  const ScanFilter* filter = nullptr;  // of the scan under way
   ReaderFactory makeReader;
   Limits limits;
   int budget = 0;
@@ -350,7 +363,10 @@ struct ReadAheadSource::Impl {
   // Lists the open directory fd for slot s, makes its children's slots and
   // marks it done. Returns a lone child for a worker to go on with.
   Slot* ListSlot(Context& c, Slot* s, int fd, bool worker) {
-    DirListing l = fd < 0 ? OpenFailure(-fd) : GetFileSpace(*c.reader, fd, &cancel, &c.port);
+    DirListing l =
+        fd < 0 ? OpenFailure(-fd)
+               : GetFileSpace(*c.reader, fd, &cancel, &c.port, filter,
+                              filter && filter->needsPaths() ? SlotPath(s) : std::string());
     Slot* kids = nullptr;
     std::size_t n = 0;
     std::int64_t nameBytes = NameBytes(l);
@@ -367,6 +383,13 @@ struct ReadAheadSource::Impl {
         n = 0;
         l = OutOfMemory();
         nameBytes = 0;
+      }
+    }
+    if (!l.linked.empty()) {
+      try {
+        s->linked = std::make_unique<std::vector<LinkedFile>>(std::move(l.linked));
+      } catch (const std::bad_alloc&) {
+        l = OutOfMemory();
       }
     }
     const bool root = s->parent == nullptr;
@@ -684,6 +707,7 @@ struct ReadAheadSource::Impl {
     out.outcome = s->outcome;
     out.files = s->files;
     out.bytes = s->bytes;
+    if (s->linked) out.linked = std::move(*s->linked);
     if (s->outcome == DirListing::Outcome::Failed) {
       out.number = s->number;
       out.statement = s->statement;
@@ -780,6 +804,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   Impl& m = *impl_;
   m.Stop();
   m.cancel.store(false);
+  m.filter = filter();
   const int threads = m.workers + m.limits.diskWorkers;
   for (int i = 0; i <= threads; ++i) m.contexts.push_back(std::make_unique<Impl::Context>(m, i));
   Impl::Context& walk = m.walk();

@@ -9,6 +9,8 @@
 
 #include "engine/failure.h"
 #include "engine/regular_file.h"
+#include "engine/scan_options.h"
+#include "engine/utf8.h"
 
 namespace dw {
 namespace {
@@ -26,37 +28,6 @@ char Windows1252Of(char32_t c) {
     if (kHighTable[i] == c) return static_cast<char>(0x80 + i);
   }
   return '?';
-}
-
-bool IsContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at s[i], 0 if there is none.
-std::size_t SequenceLength(std::string_view s, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b = at(i);
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0) low = 0xA0;   // no overlong forms
-    if (b == 0xED) high = 0x9F;  // no surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + length > s.size() || at(i + 1) < low || at(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!IsContinuation(at(i + k))) return 0;
-  }
-  return length;
 }
 
 char32_t Decode(std::string_view s, std::size_t i, std::size_t length) {
@@ -160,6 +131,7 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
        ReportText(list.caption));
   const NumberFormat numbers = ReportNumberFormat(list.numbers);
   line(ReportText(WithSeparators(list.totalsLine, list.numbers, numbers)));
+  if (!list.excluded.empty()) line(ReportText(ExclusionsLine(language, list.excluded)));
   line("");
   const char* const* headings = german ? kGermanHeadings : kEnglishHeadings;
   line(ReportTableLine({headings[0], headings[1], headings[2], headings[3]}));

@@ -22,6 +22,8 @@ struct ListSnapshot {
   std::string totalsLine;                        // the caption of the list frame
   std::vector<std::array<std::string, 4>> rows;  // the grid's data rows, in their order
   NumberFormat numbers = EnglishNumbers();       // the separators its numbers are shown with
+  // The exclusions in force when it was analysed; a line below the totals.
+  std::vector<std::string> excluded = {};
 };
 
 // The data rows of a grid store: rows 1 to rowCount - 2 (row 0 is the header,

@@ -28,7 +28,7 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
     statement = 13040;
     ClearGrid(target.grid, target.language);
     statement = 13060;
-    GetDirSpace(path, totals, target.grid, host, target.numbers, source);
+    GetDirSpace(path, totals, target.grid, host, target.numbers, source, target.options);
     statement = 13070;
     host.SetProgressMode(false);
     progressOn = false;
@@ -36,16 +36,20 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
     host.SetTotalsLine(
         TotalsLine(totals.totalBytes, totals.totalFiles, target.language, target.numbers));
 
-    // Shares in the scan's row order; the last data row takes what rounding
-    // left over, so the column adds up to 100.
+    // Shares in the scan's row order, from each row's exact bytes (the
+    // rounded megabytes would make many small rows overshoot 100 and leave
+    // the last one negative); the last data row takes what rounding left
+    // over, so the column adds up to 100.
     GridStore& grid = target.grid;
     const int lastRow = grid.rowCount() - 2;
+    if (lastRow > static_cast<int>(totals.rowBytes.size())) {
+      throw Failure(err::kSubscriptOutOfRange);
+    }
     const double whole = static_cast<double>(totals.totalBytes) + 1;  // + 1: no division by 0
     float sum = 0;
     for (int r = 1; r <= lastRow; ++r) {
-      const auto megabytes = ParseNumber(grid.text(r, 2), target.numbers);
-      if (!megabytes) throw Failure(err::kTypeMismatch);
-      float p = static_cast<float>(*megabytes * 1000000.0 / whole * 100.0);
+      const double bytes = static_cast<double>(totals.rowBytes[static_cast<std::size_t>(r - 1)]);
+      float p = static_cast<float>(bytes * 100.0 / whole);
       if (r == lastRow) p = 100.0f - sum;
       sum += p;
       grid.setText(r, 3, FormatFixed2Single(p, target.numbers));

@@ -66,6 +66,7 @@ struct RunTarget {
   ResultTable& table;  // the shared Result table
   Language language;
   NumberFormat numbers;
+  ScanOptions options = {};  // none: every entry counts as listed
 };
 
 // Runs one analysis into target.grid. Failures of the run itself are

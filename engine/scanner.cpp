@@ -1,5 +1,6 @@
 #include "engine/scanner.h"
 
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,14 @@ struct Frame {
 class Walk {
  public:
   Walk(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
-       const NumberFormat& fmt, DirectorySource& source)
-      : path_(path), totals_(totals), grid_(grid), host_(host), fmt_(fmt), source_(source) {}
+       const NumberFormat& fmt, DirectorySource& source, ScanFilter* filter)
+      : path_(path),
+        totals_(totals),
+        grid_(grid),
+        host_(host),
+        fmt_(fmt),
+        source_(source),
+        filter_(filter) {}
 
   void Run();
 
@@ -37,12 +44,19 @@ class Walk {
   void WriteRow(const std::string& path, std::int64_t files, std::int64_t bytes, long& statement,
                 const long (&steps)[3]);
 
+  // The folder `levels` below the start directory on the way the walk is
+  // taking, as the failure lines name it.
+  std::string FolderAt(std::size_t levels) const;
+  // Reports the exception being handled as a failure in that folder.
+  void ReportIn(std::size_t levels, long statement);
+
   const std::string& path_;
   ScanTotals& totals_;
   GridStore& grid_;
   ScanHost& host_;
   const NumberFormat& fmt_;
   DirectorySource& source_;
+  ScanFilter* filter_;  // nullptr: every entry counts as listed
   std::vector<Frame> stack_;  // one frame per level that still has subdirectories to visit
 };
 
@@ -50,7 +64,7 @@ void Walk::Run() {
   try {
     Enter(source_.ReadStart(path_), 0);
   } catch (const std::exception&) {
-    ReportActiveException(host_, kDirProcedure, 0);
+    ReportIn(0, 0);
     stack_.clear();
   }
   while (!stack_.empty()) {
@@ -58,11 +72,46 @@ void Walk::Run() {
       Step();
     } catch (const std::exception&) {
       // This level returns; its caller carries on with its next subdirectory.
-      ReportActiveException(host_, kDirProcedure, stack_.back().statement);
+      // While a subdirectory is being read, the failure is that one's.
+      const Frame& top = stack_.back();
+      ReportIn(stack_.size() - (top.childPending ? 0 : 1), top.statement);
       stack_.pop_back();
     }
   }
   source_.Close();
+}
+
+std::string Walk::FolderAt(std::size_t levels) const {
+  std::string folder = path_;
+  for (std::size_t i = 0; i < levels && i < stack_.size(); ++i) {
+    folder = ChildPath(folder, stack_[i].subdirs[stack_[i].next]);
+  }
+  return folder;
+}
+
+// Hands the failures of one folder to the host with that folder.
+class FolderReporter : public ErrorReporter {
+ public:
+  FolderReporter(ScanHost& host, std::string folder) : host_(host), folder_(std::move(folder)) {}
+  void ReportError(std::string_view procedure, int number, long statement,
+                   std::string_view text) override {
+    host_.ReportFailureIn(folder_, procedure, number, statement, text);
+  }
+
+ private:
+  ScanHost& host_;
+  std::string folder_;
+};
+
+void Walk::ReportIn(std::size_t levels, long statement) {
+  std::string folder;
+  try {
+    folder = FolderAt(levels);
+  } catch (const std::bad_alloc&) {
+    // Reported all the same, without the folder ("").
+  }
+  FolderReporter reporter(host_, std::move(folder));
+  ReportActiveException(reporter, kDirProcedure, statement);
 }
 
 void Walk::WriteRow(const std::string& path, std::int64_t files, std::int64_t bytes,
@@ -70,6 +119,7 @@ void Walk::WriteRow(const std::string& path, std::int64_t files, std::int64_t by
   statement = steps[0];
   const int row = grid_.rowCount() - 1;
   grid_.insertRow(row, path);
+  totals_.rowBytes.push_back(bytes);
   statement = steps[1];
   grid_.setText(row, 1, FormatCount(files));
   statement = steps[2];
@@ -83,8 +133,11 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
   long statement = 0;
   try {
     if (listing.outcome == DirListing::Outcome::Failed) {
-      host_.ReportError(kFileProcedure, listing.number, listing.statement, listing.text);
+      host_.ReportFailureIn(FolderAt(depth), kFileProcedure, listing.number, listing.statement,
+                            listing.text);
     }
+    // In the walk's order, so that both readers count the same name.
+    if (filter_ && filter_->countLinksOnce()) filter_->CountLinksOnce(listing);
     totals_.dirBytes = listing.bytes;
     totals_.totalBytes += listing.bytes;
     totals_.branchBytes += listing.bytes;
@@ -104,7 +157,7 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
     frame.statement = statement;
     stack_.push_back(std::move(frame));
   } catch (const std::exception&) {
-    ReportActiveException(host_, kDirProcedure, statement);
+    ReportIn(depth, statement);
   }
 }
 
@@ -153,8 +206,14 @@ void Walk::Step() {
 }  // namespace
 
 std::string ChildPath(const std::string& parent, const std::string& name) {
-  if (!parent.empty() && parent.back() == '/') return parent + name;
-  return parent + "/" + name;
+  std::string path = parent;
+  AppendName(path, name);
+  return path;
+}
+
+void AppendName(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
 }
 
 int TopLevelProgress(std::size_t i, std::size_t count) {
@@ -163,14 +222,24 @@ int TopLevelProgress(std::size_t i, std::size_t count) {
 }
 
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
-                 const NumberFormat& fmt, DirectorySource& source) {
-  Walk(path, totals, grid, host, fmt, source).Run();
+                 const NumberFormat& fmt, DirectorySource& source, const ScanOptions& options) {
+  if (!options.any()) {
+    Walk(path, totals, grid, host, fmt, source, nullptr).Run();
+    return;
+  }
+  // A start directory that cannot be reached fails on its own when it is read.
+  std::uint64_t startDevice = 0;
+  if (options.oneFileSystem) DirReader::DeviceOf(path.c_str(), startDevice);
+  ScanFilter filter(options, startDevice);
+  source.SetFilter(&filter);
+  Walk(path, totals, grid, host, fmt, source, &filter).Run();
+  source.SetFilter(nullptr);
 }
 
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
-                 const NumberFormat& fmt) {
+                 const NumberFormat& fmt, const ScanOptions& options) {
   const std::unique_ptr<DirectorySource> source = NewDirectorySource();
-  GetDirSpace(path, totals, grid, host, fmt, *source);
+  GetDirSpace(path, totals, grid, host, fmt, *source, options);
 }
 
 }  // namespace dw

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/failure.h"
 #include "engine/grid_store.h"
 #include "engine/number_format.h"
+#include "engine/scan_options.h"
 
 namespace dw {
 
@@ -30,6 +33,14 @@ class ScanHost : public ErrorReporter {
   virtual void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) {
     (void)path, (void)files, (void)bytes;
   }
+  // A failure of the walk in `folder` (the start directory or a folder
+  // below it, by the path the walk took; "" when there was no memory to
+  // name it). By default it is reported as any other failure.
+  virtual void ReportFailureIn(const std::string& folder, std::string_view procedure, int number,
+                               long statement, std::string_view text) {
+    (void)folder;
+    ReportError(procedure, number, statement, text);
+  }
 };
 
 // The run's accumulators. Bytes and files are 64-bit.
@@ -39,6 +50,9 @@ struct ScanTotals {
   std::int64_t branchBytes = 0;
   std::int64_t totalFiles = 0;
   std::int64_t branchFiles = 0;
+  // The exact bytes of every row written, in grid order (grid row r at
+  // r - 1): the shares are worked out from these, not from the rounded text.
+  std::vector<std::int64_t> rowBytes;
 };
 
 // Walks `path` and everything below it. Inserts the rows in front of the
@@ -47,8 +61,9 @@ struct ScanTotals {
 // Failures follow the scanner's rules: a file whose length cannot be read
 // counts with 0 bytes; a directory that cannot be opened or listed is a
 // silent 0; anything else is reported as "GetFileSpace" or "GetDirSpace".
+// `options` leave out what they exclude: an excluded folder gets no row.
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
-                 const NumberFormat& fmt);
+                 const NumberFormat& fmt, const ScanOptions& options = ScanOptions());
 
 class DirectorySource;
 
@@ -56,11 +71,14 @@ class DirectorySource;
 // depth-first preorder. Rows, yields, stop polls, progress and failure
 // reports all happen here, on the calling thread.
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
-                 const NumberFormat& fmt, DirectorySource& source);
+                 const NumberFormat& fmt, DirectorySource& source,
+                 const ScanOptions& options = ScanOptions());
 
 // The path a top-level row shows: the start directory and the name joined by
 // one "/".
 std::string ChildPath(const std::string& parent, const std::string& name);
+// The same in place: path becomes the path of its entry `name`.
+void AppendName(std::string& path, std::string_view name);
 
 // The progress of the top level before its subdirectory i of count:
 // 100 x (i + 1) / count rounded to a whole percent.

@@ -39,7 +39,16 @@ constexpr UntitledName kUntitledNames[] = {
     {"frmScript", "Dir1", "Verzeichnisse", "Directories"},
     {"frmScript", "Drive1", "Laufwerk", "Drive"},
     {"frmScript", "ScriptPanel", "Statuszeile", "Status line"},
+    {"Form2", "Frame3D1", "Über Dirweigh", "About Dirweigh"},
+    // The windows themselves, where they show no title: the selection window
+    // always, a list window before its first analysis.
+    {"frmSelectPath", "", "Auswahl des Startverzeichnisses", "Start directory selection"},
+    {"Form1", "", "Liste ohne Analyse", "List without an analysis"},
 };
+
+QString NameOf(const UntitledName& n, Language language) {
+  return QString::fromUtf8(Tr(language, n.german, n.english));
+}
 
 const UntitledName* Find(const char* window, const char* control) {
   for (const UntitledName& n : kUntitledNames) {
@@ -60,7 +69,7 @@ void SyncAccessibleNames(const WindowLayout& design, const Controls& controls, L
     }
     const UntitledName* untitled = Find(design.name, c.name);
     if (untitled == nullptr) continue;
-    const QString name = QString::fromUtf8(Tr(language, untitled->german, untitled->english));
+    const QString name = NameOf(*untitled, language);
     if (auto* panel = qobject_cast<Panel3D*>(w); panel != nullptr && !untitled->coveredCaption) {
       panel->setUntitledName(name);
     } else if (auto* frame = qobject_cast<Frame3D*>(w)) {
@@ -69,6 +78,19 @@ void SyncAccessibleNames(const WindowLayout& design, const Controls& controls, L
       w->setAccessibleName(name);
     }
   }
+}
+
+void NameUntitledWindow(QWidget& window, const WindowLayout& design, Language language) {
+  if (const UntitledName* untitled = Find(design.name, "")) {
+    window.setAccessibleName(NameOf(*untitled, language));
+  }
+}
+
+QString LegendColourName(Language language, const QString& entry) {
+  const UntitledName* swatch = Find("Form1", "PictureLegende");
+  const QString colour = swatch != nullptr ? NameOf(*swatch, language) : QString();
+  if (entry.isEmpty()) return colour;
+  return colour + QString::fromUtf8(Tr(language, " von ", " of ")) + entry;
 }
 
 }  // namespace dw

@@ -3,6 +3,9 @@
 // person understands, in the program's language.
 #pragma once
 
+#include <QString>
+#include <QWidget>
+
 #include "dialogs/layout.h"
 #include "engine/language.h"
 
@@ -13,5 +16,13 @@ namespace dw {
 // themselves. Here each control that shows no text (drawing surfaces,
 // lists, the grid, a frame or panel without a caption) gets its name.
 void SyncAccessibleNames(const WindowLayout& design, const Controls& controls, Language language);
+
+// The name of a window that shows no title (the selection window; a list
+// window until its analysis names it by the start directory).
+void NameUntitledWindow(QWidget& window, const WindowLayout& design, Language language);
+
+// A legend's colour box, named after its entry: "Legend colour of /usr/share"
+// ("Legend colour" for an entry without text).
+QString LegendColourName(Language language, const QString& entry);
 
 }  // namespace dw

@@ -16,6 +16,19 @@ inline constexpr char kProgramName[] = "Dirweigh";
 // exactly as the windows set them.
 void NameApplication();
 
+// Qt aborts the program (status 134) when the window's display cannot be
+// reached. While an object of this class lives (around the construction of
+// the application object), that failure prints one line on standard error
+// and ends the program with status 1 instead; Qt's other messages of that
+// time are held and passed on when the object ends.
+class NoDisplayExit {
+ public:
+  NoDisplayExit();
+  ~NoDisplayExit();
+  NoDisplayExit(const NoDisplayExit&) = delete;
+  NoDisplayExit& operator=(const NoDisplayExit&) = delete;
+};
+
 // Qt's own texts (the buttons of message boxes, the save dialog) in the
 // language of locale. It replaces the translation installed by an earlier
 // call; when none is installed for that language, Qt's texts are English.

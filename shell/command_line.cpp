@@ -1,15 +1,18 @@
 #include "shell/command_line.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
-#include <algorithm>
 #include <cerrno>
 
 #include "dialogs/dir_list.h"
+#include "engine/failure.h"
+#include "engine/history.h"
+#include "shell/terminal_text.h"
 
 namespace dw {
 
@@ -33,23 +36,32 @@ QString ArgumentText(const std::string& bytes) {
   return text;
 }
 
+// Only a lone low surrogate is an escaped byte: one that follows a high
+// surrogate is half of a character beyond the BMP (an emoji, CJK Extension B),
+// whose low half may well lie in U+DC80..U+DCFF too.
+bool IsEscapedByte(const QString& text, qsizetype i) {
+  const char16_t u = text[i].unicode();
+  return u >= kByteEscape + 0x80 && u <= kByteEscape + 0xFF &&
+         (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
 std::string ArgumentBytes(const QString& text) {
-  const bool escaped = std::any_of(text.begin(), text.end(), [](QChar c) {
-    return c.unicode() >= kByteEscape + 0x80 && c.unicode() <= kByteEscape + 0xFF;
-  });
-  if (!escaped) return text.toStdString();
   std::string bytes;
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    bytes += static_cast<char>(u >= kByteEscape ? u - kByteEscape : u);
+  qsizetype start = 0;  // the text not yet converted
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!IsEscapedByte(text, i)) continue;
+    bytes += text.mid(start, i - start).toStdString();
+    bytes += static_cast<char>(text[i].unicode() - kByteEscape);
+    start = i + 1;
   }
-  return bytes;
+  return bytes + text.mid(start).toStdString();
 }
 
 const char kUsageLines[] =
     "Usage: dirweigh [DIR]\n"
     "       dirweigh --report FILE [--lang D|E] DIR...\n"
-    "       dirweigh --csv DIR\n";
+    "       dirweigh --csv DIR\n"
+    "       dirweigh --changes [--since DATE|N] [--csv] DIR\n";
 
 CommandLine WithAction(CommandLine::Action action) {
   CommandLine line;
@@ -77,16 +89,32 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const QCommandLineOption lang("lang", {}, "D|E");
   const QCommandLineOption csv("csv");
   parser.addOptions({help, version, report, lang, csv});
-  if (!parser.parse(texts)) return UsageError(parser.errorText().toStdString());
+  const QCommandLineOption exclude("exclude", {}, "PATTERN");
+  const QCommandLineOption oneFileSystem(QStringList{"x", "one-file-system"});
+  const QCommandLineOption linksOnce("count-links-once");
+  parser.addOptions({exclude, oneFileSystem, linksOnce});
+  const QCommandLineOption changes("changes");
+  const QCommandLineOption since("since", {}, "DATE|N");
+  const QCommandLineOption noHistory("no-history");
+  parser.addOptions({changes, since, noHistory});
+  // The error names the argument: its bytes, escaped only where it is shown.
+  if (!parser.parse(texts)) return UsageError(ArgumentBytes(parser.errorText()));
   if (parser.isSet(help)) return WithAction(CommandLine::Action::Help);
   if (parser.isSet(version)) return WithAction(CommandLine::Action::Version);
 
   CommandLine line;
+  for (const QString& pattern : parser.values(exclude)) {
+    if (pattern.isEmpty()) return UsageError("--exclude needs a pattern");
+    line.options.exclude.push_back(ArgumentBytes(pattern));
+  }
+  line.options.oneFileSystem = parser.isSet(oneFileSystem);
+  line.options.countLinksOnce = parser.isSet(linksOnce);
   for (const QString& dir : parser.positionalArguments()) {
     if (dir.isEmpty()) return UsageError("a directory name is empty");
     line.dirs.push_back(ArgumentBytes(dir));
   }
-  for (const QString& name : {QStringLiteral("report"), QStringLiteral("lang")}) {
+  for (const QString& name :
+       {QStringLiteral("report"), QStringLiteral("lang"), QStringLiteral("since")}) {
     if (parser.values(name).size() > 1)
       return UsageError("--" + name.toStdString() + " given twice");
   }
@@ -96,6 +124,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.language = LanguageFromCode(code.toStdString());
   }
 
+  line.noHistory = parser.isSet(noHistory);
+  if (parser.isSet(since) && !parser.isSet(changes)) {
+    return UsageError("--since applies only to --changes");
+  }
+  if (parser.isSet(changes)) {
+    if (parser.isSet(report)) return UsageError("--report and --changes cannot be combined");
+    if (line.language) return UsageError("--lang applies only to --report");
+    if (line.options.any()) {
+      return UsageError("--changes compares whole analyses: no --exclude, -x or --count-links-once");
+    }
+    line.action = CommandLine::Action::Changes;
+    line.changesCsv = parser.isSet(csv);
+    line.since = ArgumentBytes(parser.value(since));
+    if (parser.isSet(since) && !ChooseSince(line.since, {})) {
+      return UsageError("--since takes a date (YYYY-MM-DD) or a number of analyses back");
+    }
+    if (line.dirs.size() != 1) return UsageError("--changes takes exactly one directory");
+    return line;
+  }
   if (parser.isSet(report) && parser.isSet(csv)) {
     return UsageError("--report and --csv cannot be combined");
   }
@@ -112,6 +159,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.dirs.size() != 1) return UsageError("--csv takes exactly one directory");
     return line;
   }
+  if (line.noHistory) return UsageError("--no-history applies only to runs without a window");
   if (line.dirs.size() > 1) return UsageError("the window opens at most one directory");
   return line;
 }
@@ -132,15 +180,34 @@ std::string HelpText() {
          "  -h, --help       show this help and exit\n"
          "  -v, --version    show the version and exit\n"
          "  --report FILE    analyse each DIR without a window and append its report\n"
-         "                   block to FILE (created when missing), as Save writes it\n"
+         "                   block to FILE (created when missing), as Save writes it;\n"
+         "                   FILE - is standard output\n"
          "  --lang D|E       texts of the report: D German, E English (default: the\n"
          "                   language chosen in the window, else English)\n"
          "  --csv            analyse DIR without a window and write its rows to standard\n"
          "                   output as CSV: path, files, bytes, megabytes, percent\n"
+         "                   (\".\" decimals, no grouping; largest first by bytes)\n"
+         "  --changes        analyse DIR without a window and show the change of each\n"
+         "                   row since an earlier analysis of DIR (with --csv: as CSV\n"
+         "                   with exact bytes)\n"
+         "  --since DATE|N   the earlier analysis: the last one on or before DATE\n"
+         "                   (YYYY-MM-DD), or the N-th last (default: 1, the last)\n"
+         "  --no-history     do not record this run in the history of analyses\n"
+         "\n"
+         "Scan options, for the window, --report and --csv alike:\n"
+         "  --exclude PATTERN      leave out the folders and files that match the shell\n"
+         "                         pattern: by name, or by path when PATTERN holds a \"/\";\n"
+         "                         may be given more than once\n"
+         "  -x, --one-file-system  do not enter folders on other file systems\n"
+         "  --count-links-once     count a file with several names (hard links) once\n"
          "\n"
          "A relative DIR is taken from the current directory. Exit status: 0 when\n"
          "every DIR was written, 1 when any failed, 2 for a wrong command line,\n"
-         "130 after Ctrl+C.\n";
+         "130 after Ctrl+C.\n"
+         "\n"
+         "Every completed analysis is recorded in $XDG_STATE_HOME/dirweigh/history\n"
+         "(default ~/.local/state/dirweigh/history); History=0 in section [Settings]\n"
+         "of the settings file turns that off.\n";
 }
 
 std::string VersionText() {
@@ -148,8 +215,19 @@ std::string VersionText() {
 }
 
 std::string UsageErrorText(std::string_view error) {
-  return "dirweigh: " + std::string(error) + "\n" + kUsageLines +
+  return "dirweigh: " + TerminalText(error) + "\n" + kUsageLines +
          "Try 'dirweigh --help' for more information.\n";
+}
+
+std::string StartDirectoryError(const std::string& dir) {
+  // The scan counts a start directory it cannot list as empty; for a named
+  // one that would be a silent, wrong result, so it is checked first.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return "dirweigh: " + TerminalText(dir) + ": " + Failure::FromErrno(errno).text() + "\n";
+  }
+  ::close(fd);
+  return {};
 }
 
 std::string ResolveStartDirectory(std::string_view dir, std::string_view current) {

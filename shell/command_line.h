@@ -10,17 +10,23 @@
 #include <vector>
 
 #include "engine/language.h"
+#include "engine/scan_options.h"
 
 namespace dw {
 
 struct CommandLine {
-  enum class Action { Window, Help, Version, UsageError, Report, Csv };
+  enum class Action { Window, Help, Version, UsageError, Report, Csv, Changes };
   Action action = Action::Window;
   // Start directories as the user gave them (bytes; not yet resolved).
   std::vector<std::string> dirs;
   std::string reportFile;            // --report FILE
   std::optional<Language> language;  // --lang; unset: the stored one, else English
   std::string error;                 // for UsageError: what was wrong, one line
+  // --exclude, -x, --count-links-once: for every mode.
+  ScanOptions options;
+  std::string since;                 // --since DATE|N of --changes; "" the last analysis
+  bool changesCsv = false;           // --changes with --csv
+  bool noHistory = false;            // --no-history: this run is not recorded
 };
 
 // Reads the arguments (args[0] is the program). Names need not be UTF-8: each
@@ -32,8 +38,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string HelpText();
 // What --version prints: "dirweigh " and the version text, one line.
 std::string VersionText();
-// What a usage error prints to standard error: the error, the usage lines
-// and a pointer to --help.
+// What a usage error prints to standard error: the error (its control
+// characters escaped), the usage lines and a pointer to --help.
 std::string UsageErrorText(std::string_view error);
 
 // Exit codes shared by every mode without a window.
@@ -43,6 +49,10 @@ inline constexpr int kFailed = 1;         // some directory or the output failed
 inline constexpr int kUsage = 2;          // the command line was wrong
 inline constexpr int kInterrupted = 130;  // 128 + SIGINT, as shells report Ctrl+C
 }  // namespace exit_code
+
+// The one line standard error shows when dir (absolute) cannot be opened as
+// a directory: "dirweigh: DIR: Path not found\n"; "" when it can.
+std::string StartDirectoryError(const std::string& dir);
 
 // A start directory as an absolute path: a relative one is taken from
 // `current` (the process's current directory); "." and ".." are resolved by

@@ -1,8 +1,8 @@
 #include "shell/headless_report.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +15,9 @@
 #include "dialogs/path_text.h"
 #include "engine/report.h"
 #include "engine/run.h"
+#include "shell/base/analysis_history.h"
 #include "shell/save_display.h"
+#include "shell/terminal_text.h"
 #include "view/system_locale.h"
 
 namespace dw {
@@ -62,16 +64,16 @@ void Print(std::FILE* to, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), to);
 }
 
-// A name fit for one terminal line: control characters (a newline in a
-// folder name) as "?".
-std::string OneLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return line;
+// Writes bytes to io.out at once; false, with a line on io.err, when they
+// did not get there (a full disk, a closed pipe with SIGPIPE ignored).
+bool WriteOut(std::string_view bytes, HeadlessOutput& io) {
+  Print(io.out, bytes);
+  if (std::fflush(io.out) == 0 && !std::ferror(io.out)) return true;
+  Print(io.err, "dirweigh: standard output: " + Failure::FromErrno(errno).text() + "\n");
+  return false;
 }
+
+}  // namespace
 
 // The number of characters of UTF-8 text (bytes that do not continue one).
 std::size_t Characters(std::string_view text) {
@@ -79,6 +81,8 @@ std::size_t Characters(std::string_view text) {
   for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
+
+namespace {
 
 // The last `keep` characters of text.
 std::string_view Tail(std::string_view text, std::size_t keep) {
@@ -104,10 +108,15 @@ class HeadlessHost : public WindowlessRunHost {
 
   void ReportError(std::string_view procedure, int number, long statement,
                    std::string_view text) override {
+    ReportFailureIn(StartDirectory(), procedure, number, statement, text);
+  }
+  // Names the folder that failed, as du does, not the start directory.
+  void ReportFailureIn(const std::string& folder, std::string_view procedure, int number,
+                       long statement, std::string_view text) override {
     ClearProgress();
-    Print(io_.err, "dirweigh: " + OneLine(StartDirectory()) + ": " + std::string(procedure) + ": error " +
-                       std::to_string(number) + " (" + std::string(text) + ") in statement " +
-                       std::to_string(statement) + "\n");
+    Print(io_.err, "dirweigh: " + TerminalText(folder.empty() ? StartDirectory() : folder) + ": " +
+                       std::string(procedure) + ": error " + std::to_string(number) + " (" +
+                       std::string(text) + ") in statement " + std::to_string(statement) + "\n");
     ++failures_;
   }
   void Yield() override {
@@ -120,7 +129,7 @@ class HeadlessHost : public WindowlessRunHost {
     // "  45% /usr/share", cut at the front so the line never wraps.
     std::string percent = std::to_string(percent_) + "% ";
     percent.insert(0, percent.size() < 6 ? 6 - percent.size() : 0, ' ');
-    const std::string name = OneLine(path);
+    const std::string name = TerminalText(path);
     const std::size_t room =
         static_cast<std::size_t>(std::max(10, io_.columns - 1)) - percent.size();
     const std::string shown =
@@ -129,8 +138,9 @@ class HeadlessHost : public WindowlessRunHost {
     std::fflush(io_.err);
     progressShown_ = true;
   }
-  void RowWritten(const std::string& path, std::int64_t, std::int64_t bytes) override {
+  void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) override {
     bytes_[path] = bytes;
+    rows_.push_back({path, files, bytes});
   }
 
   // Takes the progress line away, before anything else is written.
@@ -142,6 +152,7 @@ class HeadlessHost : public WindowlessRunHost {
   }
 
   int failures() const { return failures_; }
+  std::vector<HistoryRow> TakeRows() { return std::move(rows_); }
   // The exact bytes of the row showing path.
   std::int64_t bytesOf(const std::string& path) const {
     const auto found = bytes_.find(path);
@@ -151,6 +162,7 @@ class HeadlessHost : public WindowlessRunHost {
  private:
   HeadlessOutput& io_;
   std::map<std::string, std::int64_t> bytes_;
+  std::vector<HistoryRow> rows_;
   int percent_ = 0;
   int failures_ = 0;
   bool progressShown_ = false;
@@ -161,28 +173,65 @@ NumberFormat NumbersOf(const HeadlessOutput& io) {
 }
 
 // One analysis as a new list window would hold it (sorted by percent,
-// largest first), its totals line in `language`. False, with a line on
-// io.err, when dir cannot be opened.
+// largest first), its totals line in `language`; when it went to its end,
+// recorded in the history and its record given to `completed`. False, with a
+// line on io.err, when dir cannot be opened.
 bool Analyse(const std::string& dir, Language language, const NumberFormat& numbers,
-             HeadlessHost& host, GridStore& grid, HeadlessOutput& io) {
-  // The scan counts a start directory it cannot list as empty; here that
-  // would be a silent, wrong report, so it is checked first.
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    Print(io.err, "dirweigh: " + OneLine(dir) + ": " + Failure::FromErrno(errno).text() + "\n");
+             HeadlessHost& host, GridStore& grid, HeadlessOutput& io,
+             const ScanOptions& options, std::optional<AnalysisRecord>* completed = nullptr) {
+  if (const std::string error = StartDirectoryError(dir); !error.empty()) {
+    Print(io.err, error);
     return false;
   }
-  ::close(fd);
   ResultTable table;
-  Run(host, RunTarget{grid, SortOptions{}, table, language, numbers});
+  const RunTarget target{grid, SortOptions{}, table, language, numbers, options};
+  const ScanTotals totals = io.source != nullptr ? Run(host, target, *io.source) : Run(host, target);
+  if (!interrupted.load() && host.failures() == 0) {
+    AnalysisRecord record = RecordOf(dir, totals, host.TakeRows());
+    // One with scan options is no measure of the whole tree (as in the window).
+    if (io.recordHistory && !io.history.empty() && !options.any()) {
+      host.ClearProgress();
+      RecordAnalysis(io.history, record, io.err);
+    }
+    if (completed != nullptr) *completed = std::move(record);
+  }
   return true;
+}
+
+// True when path is "-" or names the file that out writes to.
+bool NamesStandardOutput(const std::string& path, std::FILE* out) {
+  if (path == "-") return true;
+  struct stat named {}, opened {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(::fileno(out), &opened) == 0 &&
+         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+// Removes path when it is still the empty file this run created.
+void RemoveIfEmpty(const std::string& path, const FileIdentity& created) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return;
+  if (st.st_dev == created.device && st.st_ino == created.inode) ::unlink(path.c_str());
 }
 
 }  // namespace
 
 HeadlessOutput TerminalOutput() {
   HeadlessOutput io;
+  io.history = DefaultHistoryPath();
+  io.recordHistory = true;
   io.progress = ::isatty(STDERR_FILENO) == 1;
+  io.outTerminal = ::isatty(STDOUT_FILENO) == 1;
   winsize size{};
   if (io.progress && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     io.columns = size.ws_col;
@@ -191,35 +240,57 @@ HeadlessOutput TerminalOutput() {
 }
 
 int WriteReports(const std::string& file, Language language, const std::vector<std::string>& dirs,
-                 HeadlessOutput& io) {
+                 HeadlessOutput& io, const ScanOptions& options) {
+  // "-" or a name of standard output (/dev/stdout, /dev/fd/1): the blocks go
+  // there, whatever it is (a pipe, a terminal), and no file is opened.
+  const bool toOut = NamesStandardOutput(file, io.out);
   ReportWriter writer;
-  try {
-    writer.OpenForAppend(file);
-  } catch (const Failure& f) {
-    Print(io.err, "dirweigh: " + OneLine(file) + ": " + f.text() + "\n");
-    return exit_code::kFailed;
+  std::optional<FileIdentity> created;  // the file, when this run created it
+  if (!toOut) {
+    struct stat before {};
+    const bool existed = ::lstat(file.c_str(), &before) == 0;
+    try {
+      writer.OpenForAppend(file);
+    } catch (const Failure& f) {
+      Print(io.err, "dirweigh: " + TerminalText(file) + ": " + f.text() + "\n");
+      return exit_code::kFailed;
+    }
+    if (!existed) created = IdentityOf(file);
   }
   const InterruptGuard guard;
   const NumberFormat numbers = NumbersOf(io);
   bool failed = false;
+  bool written = false;
   for (const std::string& dir : dirs) {
     GridStore grid;
     std::string block;
     {
       HeadlessHost host(dir, io);
-      if (!Analyse(dir, language, numbers, host, grid, io)) {
+      if (!Analyse(dir, language, numbers, host, grid, io, options)) {
         failed = true;
         continue;
       }
-      if (interrupted.load()) return exit_code::kInterrupted;
+      if (interrupted.load()) {
+        // Ended before anything was written: no empty file stays behind.
+        if (!written && created) RemoveIfEmpty(file, *created);
+        return exit_code::kInterrupted;
+      }
       failed = failed || host.failures() > 0;
       const std::string date = io.now ? io.now() : CurrentDateText();
-      block = ReportBlock(language, SnapshotOf(grid, dir, host.totals(), numbers), date);
+      ListSnapshot snapshot = SnapshotOf(grid, dir, host.totals(), numbers);
+      snapshot.excluded = options.exclude;
+      block = ReportBlock(language, snapshot, date);
+    }
+    if (toOut) {
+      if (!WriteOut(block, io)) return exit_code::kFailed;
+      written = true;
+      continue;
     }
     try {
       writer.Append(block);
+      written = true;
     } catch (const Failure& f) {
-      Print(io.err, "dirweigh: " + OneLine(file) + ": " + f.text() + "\n");
+      Print(io.err, "dirweigh: " + TerminalText(file) + ": " + f.text() + "\n");
       failed = true;
     }
   }
@@ -227,7 +298,9 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
 }
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  // ';' and tab too: spreadsheets that split at them would otherwise take
+  // what follows as a cell of its own, and a cell "=..." as a formula.
+  if (text.find_first_of(",\";\t\r\n") == std::string_view::npos) return std::string(text);
   std::string field = "\"";
   for (const char c : text) {
     if (c == '"') field += '"';
@@ -236,30 +309,66 @@ std::string CsvField(std::string_view text) {
   return field + '"';
 }
 
-int WriteCsv(const std::string& dir, HeadlessOutput& io) {
+int WriteCsv(const std::string& dir, HeadlessOutput& io, const ScanOptions& options) {
   const InterruptGuard guard;
   GridStore grid;
   HeadlessHost host(dir, io);
-  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io)) return exit_code::kFailed;
+  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io, options)) {
+    return exit_code::kFailed;
+  }
   // Standard output may be the same terminal.
   host.ClearProgress();
   if (interrupted.load()) return exit_code::kInterrupted;
-  std::string csv = "path,files,bytes,megabytes,percent\r\n";
+  // Rows by exact bytes, largest first, so that equal shares keep one order
+  // from run to run.
+  struct CsvRow {
+    std::string path;
+    std::string files;
+    std::int64_t bytes;
+  };
+  std::vector<CsvRow> rows;
+  std::int64_t total = 0;
   for (int r = 1; r < grid.rowCount() - 1; ++r) {
     const std::string& path = grid.text(r, 0);
-    csv += CsvField(DisplayText(path).toStdString()) + ',' + CsvField(grid.text(r, 1)) + ',' +
-           std::to_string(host.bytesOf(path)) + ',' + CsvField(grid.text(r, 2)) + ',' +
-           CsvField(grid.text(r, 3)) + "\r\n";
+    rows.push_back({path, grid.text(r, 1), host.bytesOf(path)});
+    total += rows.back().bytes;
   }
-  Print(io.out, csv);
-  if (std::fflush(io.out) != 0 || std::ferror(io.out)) {
-    Print(io.err, "dirweigh: standard output: " + Failure::FromErrno(errno).text() + "\n");
+  std::sort(rows.begin(), rows.end(), [](const CsvRow& a, const CsvRow& b) {
+    return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
+  });
+  // Numbers as programs read them, whatever the user's locale: "." and no
+  // grouping; a tree without bytes has no shares.
+  const NumberFormat machine{".", ""};
+  std::string csv = "path,files,bytes,megabytes,percent\r\n";
+  for (const CsvRow& row : rows) {
+    const double percent = total > 0 ? static_cast<double>(row.bytes) * 100.0 /
+                                           static_cast<double>(total)
+                                     : 0.0;
+    // A file or a pipe gets the name as it is; a terminal must not obey it.
+    const std::string name = DisplayText(row.path).toStdString();
+    csv += CsvField(io.outTerminal ? TerminalText(name) : name) + ',' + row.files + ',' +
+           std::to_string(row.bytes) + ',' + FormatMegabytes(row.bytes, machine) + ',' +
+           FormatFixed2(percent, machine) + "\r\n";
+  }
+  if (!WriteOut(csv, io)) return exit_code::kFailed;
+  return host.failures() > 0 ? exit_code::kFailed : exit_code::kOk;
+}
+
+int AnalyseForChanges(const std::string& dir, HeadlessOutput& io,
+                      std::optional<AnalysisRecord>& now) {
+  const InterruptGuard guard;
+  GridStore grid;
+  HeadlessHost host(dir, io);
+  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io, ScanOptions(), &now)) {
     return exit_code::kFailed;
   }
+  host.ClearProgress();
+  if (interrupted.load()) return exit_code::kInterrupted;
   return host.failures() > 0 ? exit_code::kFailed : exit_code::kOk;
 }
 
 int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, HeadlessOutput& io) {
+  if (line.noHistory || !ReadHistoryOn(settings)) io.recordHistory = false;
   std::vector<std::string> dirs;
   for (const std::string& dir : line.dirs) dirs.push_back(ResolveStartDirectory(dir));
   switch (line.action) {
@@ -273,9 +382,11 @@ int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, Headl
       return WriteReports(
           line.reportFile,
           line.language ? *line.language : ReadLanguage(settings).value_or(Language::English),
-          dirs, io);
+          dirs, io, line.options);
     case CommandLine::Action::Csv:
-      return WriteCsv(dirs.front(), io);
+      return WriteCsv(dirs.front(), io, line.options);
+    case CommandLine::Action::Changes:
+      return WriteChanges(dirs.front(), line.since, line.changesCsv, io);
     case CommandLine::Action::UsageError:
     case CommandLine::Action::Window:
       break;

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/history.h"
 #include "engine/language.h"
 #include "engine/number_format.h"
 #include "shell/base/settings.h"
@@ -18,11 +20,14 @@
 
 namespace dw {
 
+class DirectorySource;
+
 // Where the modes write, and the seams of the tests.
 struct HeadlessOutput {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
   bool progress = false;  // a progress line on err (set when err is a terminal)
+  bool outTerminal = false;  // out is a terminal: control characters in names escaped
   int columns = 80;       // width of the terminal, for the progress line
   // Digit grouping and decimal separator; unset: the user's, as the window's.
   std::optional<NumberFormat> numbers;
@@ -30,6 +35,13 @@ struct HeadlessOutput {
   std::function<std::string()> now;
   // Runs at every yield of a scan (tests raise Ctrl+C there).
   std::function<void()> yieldHook;
+  // Where the scans read; nullptr: the file system (tests inject failures).
+  DirectorySource* source = nullptr;
+  // The history of analyses ("": none), and whether completed analyses are
+  // recorded in it (TerminalOutput: the user's; RunWithoutWindow clears the
+  // flag for --no-history and when the settings turn the history off).
+  std::filesystem::path history;
+  bool recordHistory = false;
 };
 
 // Standard output and error, with progress when standard error is a terminal.
@@ -42,20 +54,40 @@ HeadlessOutput TerminalOutput();
 int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, HeadlessOutput& io);
 
 // Analyses each of dirs (absolute paths) in turn and appends its block to
-// file, which is created when missing. A directory that cannot be analysed
-// or a block that cannot be written is one line on io.err; the others are
-// still written. kOk when every block was written.
+// file, which is created when missing; "-" or a name of io.out (such as
+// /dev/stdout) writes the blocks to io.out. A directory that cannot be
+// analysed or a block that cannot be written is one line on io.err; the
+// others are still written. kOk when every block was written. A file this
+// run created is removed again when Ctrl+C comes before its first block.
 int WriteReports(const std::string& file, Language language, const std::vector<std::string>& dirs,
-                 HeadlessOutput& io);
+                 HeadlessOutput& io, const ScanOptions& options = ScanOptions());
 
 // Analyses dir and writes its rows as RFC 4180 CSV to io.out: a header line,
-// then path (UTF-8, as the list shows it), files, bytes (exact), megabytes
-// and percent (as the list shows them), largest share first.
-int WriteCsv(const std::string& dir, HeadlessOutput& io);
+// then path (UTF-8, as the list shows it; on a terminal with its control
+// characters escaped), files, bytes (exact), megabytes and percent of the
+// total bytes, both with two decimals, "." and no grouping in every locale
+// (0.00 when the tree holds no bytes). Rows by bytes, largest first; equal
+// bytes by path.
+int WriteCsv(const std::string& dir, HeadlessOutput& io,
+             const ScanOptions& options = ScanOptions());
+
+// Analyses dir as --csv does, Ctrl+C included; `now` receives its record
+// when the run went to its end. Returns the exit code so far.
+int AnalyseForChanges(const std::string& dir, HeadlessOutput& io,
+                      std::optional<AnalysisRecord>& now);
+
+// --changes: analyses dir (recording it) and prints the change of every row
+// since an earlier analysis of dir (`since`: "" the last one, else as
+// ChooseSince reads it) to io.out as a text table, or as CSV with exact
+// bytes. No earlier analysis is said on io.out and is kOk.
+int WriteChanges(const std::string& dir, const std::string& since, bool csv, HeadlessOutput& io);
 
 // One CSV field: quoted, with inner quotes doubled, when it holds a comma, a
-// quote or a line break; else as it is.
+// quote, a semicolon, a tab or a line break; else as it is.
 std::string CsvField(std::string_view text);
+
+// The number of characters of UTF-8 text (bytes that do not continue one).
+std::size_t Characters(std::string_view text);
 
 // After kInterrupted: ends the process by SIGINT, so that a calling shell
 // loop stops as it would for any tool ended by Ctrl+C.

@@ -51,7 +51,9 @@ ListWindow::ListWindow(int slot, QWidget* parent) : QWidget(parent), slot_(slot)
   // the option groups of the list window always did.
   for (QButtonGroup* group : {sortField_, sortOrder_}) {
     connect(group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-      if (checked) emit sortOptionClicked();
+      if (!checked) return;
+      ShowSortIndicator();  // also when the chart selects its sort quietly
+      emit sortOptionClicked();
     });
   }
   connect(chartType_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
@@ -68,6 +70,8 @@ ListWindow::ListWindow(int slot, QWidget* parent) : QWidget(parent), slot_(slot)
 void ListWindow::setStartDirectory(const std::string& path) {
   startDirectory_ = path;
   setWindowTitle(QString::fromStdString(path));
+  // The window is announced by what its title shows.
+  setAccessibleName(windowTitle());
 }
 
 bool ListWindow::listFrameVisible() const {
@@ -119,6 +123,15 @@ SortOptions ListWindow::sortOptions() const {
   if (sortOrder_->checkedId() == 0) options.order = SortOrder::Ascending;
   if (sortOrder_->checkedId() == 1) options.order = SortOrder::Descending;
   return options;
+}
+
+void ListWindow::ShowSortIndicator() {
+  QHeaderView* header = gridView_->horizontalHeader();
+  if (!header->isSortIndicatorShown()) return;
+  const SortOptions sort = sortOptions();
+  header->setSortIndicator(static_cast<int>(sort.field), sort.order == SortOrder::Ascending
+                                                             ? Qt::AscendingOrder
+                                                             : Qt::DescendingOrder);
 }
 
 void ListWindow::Resort(ResultTable& table, const NumberFormat& numbers,

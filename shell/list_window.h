@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QLabel>
 #include <QTableView>
 #include <QWidget>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "dialogs/layout.h"
 #include "engine/grid_ops.h"
 #include "engine/grid_store.h"
+#include "engine/history.h"
 #include "shell/chart_type.h"
 #include "shell/program_state.h"
 #include "view/grid_model.h"
@@ -77,6 +79,9 @@ class ListWindow : public QWidget {
 
   // The sort choice of the option groups.
   SortOptions sortOptions() const;
+  // Once the grid's headings show a sort indicator (after a heading was
+  // clicked), it follows the sort options; before, nothing.
+  void ShowSortIndicator();
   // Selects a sort option as a click on it does, so its handler runs.
   void SelectSortOption(SortField field);
   void SelectSortOption(SortOrder order);
@@ -95,6 +100,15 @@ class ListWindow : public QWidget {
   // Widens each number column that is too narrow for its heading or one of
   // its texts; never narrows one, and leaves the path column alone.
   void WidenNumberColumns();
+
+  // The exclusions in force for the window's analysis, named in a line
+  // under the grid (none: no line, the grid as tall as ever).
+  const std::vector<std::string>& exclusions() const { return exclusions_; }
+  void setExclusions(const std::vector<std::string>& patterns, Language language);
+  // The start directory, totals and rows with exact bytes of the last
+  // completed analysis; an empty start before one and after a stopped run.
+  const AnalysisRecord& analysis() const { return analysis_; }
+  void setAnalysis(AnalysisRecord analysis) { analysis_ = std::move(analysis); }
 
   // True while an analysis fills this window: it cannot be re-sorted or
   // closed meanwhile.
@@ -128,6 +142,10 @@ class ListWindow : public QWidget {
   std::array<int, 4> appliedPixels_{};
   std::string startDirectory_;
   std::string totalsLine_;
+  std::vector<std::string> exclusions_;
+  QLabel* exclusionsNote_ = nullptr;
+  QRect gridDesign_;  // the grid's place without the note
+  AnalysisRecord analysis_;
   bool filling_ = false;
 };
 

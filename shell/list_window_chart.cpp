@@ -5,7 +5,9 @@
 #include <QSignalBlocker>
 
 #include "dialogs/controls.h"
+#include "dialogs/path_text.h"
 #include "engine/grid_ops.h"
+#include "shell/accessibility.h"
 #include "shell/list_window.h"
 #include "view/chart_painter.h"
 
@@ -29,15 +31,16 @@ void FitLegendText(QLabel& label) {
   const QWidget* frame = label.parentWidget();
   const int room = std::min(label.width(), frame->width() - label.x() - Twips(60));
   label.setText(label.fontMetrics().elidedText(full, Qt::ElideLeft, std::max(room, 0)));
-  label.setToolTip(label.text() == full ? QString() : full);
+  SetPlainToolTip(label, label.text() == full ? QString() : full);
 }
 
-void SetLegendEntry(const Controls& controls, int i, const LegendEntry& entry) {
+void SetLegendEntry(const Controls& controls, int i, const LegendEntry& entry, Language language) {
   auto* swatch = controls.get<ShapeBox>("PictureLegende", i);
   auto* text = controls.get<QLabel>("Legende", i);
   swatch->setFillColor(ColorFromBgr(entry.color));
   swatch->setVisible(entry.visible);
   const QString full = QString::fromStdString(entry.text);
+  swatch->setAccessibleName(LegendColourName(language, entry.visible ? full : QString()));
   text->setProperty(kFullText, full);
   // Announced whole, as the tip shows it, though the label may be cut.
   text->setAccessibleName(full);
@@ -67,8 +70,22 @@ void ListWindow::DrawChart(ResultTable& table, Language language, const NumberFo
   target.bar = controls_.get<DrawingSurface>("Picture2");
   target.language = language;
   target.sortByShare = [&] { SortByShare(table, numbers, reporter); };
-  target.setLegendEntry = [&](int i, const LegendEntry& e) { SetLegendEntry(controls_, i, e); };
+  std::array<LegendEntry, chart::kSlices> legend;
+  bool drawn = false;
+  target.setLegendEntry = [&](int i, const LegendEntry& e) {
+    SetLegendEntry(controls_, i, e, language);
+    legend[static_cast<std::size_t>(i)] = e;
+    drawn = true;
+  };
   dw::DrawChart(table, target, reporter);
+  // What the slices show, for a screen reader; a chart that was not drawn
+  // anew keeps the words of the one still shown.
+  if (drawn) {
+    const QString words = QString::fromStdString(ChartDescription(legend, numbers));
+    for (const char* surface : {"Picture1", "Picture2"}) {
+      controls_.find(surface)->setAccessibleDescription(words);
+    }
+  }
 }
 
 void ListWindow::LayOutChart(ErrorReporter& reporter) {

@@ -1,6 +1,9 @@
 // The desktop program, and its modes without a window.
 #include <QApplication>
 #include <QCoreApplication>
+#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "shell/application.h"
 #include "shell/base/settings.h"
@@ -23,16 +26,28 @@ int main(int argc, char** argv) {
     return code;
   }
 
+  // A start directory that is not one is a wrong command line, said before
+  // any window (and without needing a display).
+  std::string start;
+  if (!line.dirs.empty()) {
+    start = dw::ResolveStartDirectory(line.dirs.front());
+    if (const std::string error = dw::StartDirectoryError(start); !error.empty()) {
+      std::fputs(error.c_str(), stderr);
+      return dw::exit_code::kUsage;
+    }
+  }
+
+  std::optional<dw::NoDisplayExit> noDisplay(std::in_place);
   QApplication app(argc, argv);
+  noDisplay.reset();
   dw::NameApplication();
 
   dw::ProfileFile settings(dw::DefaultSettingsPath());
   dw::QtPrompt prompt;
   dw::MainWindow window(settings, prompt, dw::SystemNumberFormat());
   prompt.setParent(&window);
-  if (!line.dirs.empty()) {
-    dw::StartWhenShown(window, dw::ResolveStartDirectory(line.dirs.front()));
-  }
+  window.setCommandLineOptions(line.options);
+  if (!start.empty()) dw::StartWhenShown(window, start);
   switch (window.Load()) {
     case dw::MainWindow::LoadResult::Refused:
       return 0;

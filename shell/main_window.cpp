@@ -11,9 +11,11 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "dialogs/captions.h"
+#include "dialogs/centring.h"
 #include "dialogs/controls.h"
 #include "dialogs/pictures.h"
 #include "dialogs/select_window.h"
@@ -66,11 +68,13 @@ MainWindow::MainWindow(ProfileFile& settings, Prompt& prompt, NumberFormat numbe
   // area (after Tile, or in a small frame) stays reachable by scrolling.
   mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The docked place keeps clear of the vertical bar (PlaceSelectWindow).
+  mdi_->verticalScrollBar()->installEventFilter(this);
   central->onResize = [this] { LayoutClientArea(); };
   LayoutClientArea();
-  resize(central_->size().width(), central_->size().height() + menuBar()->sizeHint().height());
 
   BuildMenus();
+  FitClientArea();
   ConnectButtons();
   WatchHelp();
   connect(mdi_, &QMdiArea::subWindowActivated, this, &MainWindow::OnSubWindowActivated);
@@ -88,6 +92,13 @@ void MainWindow::LayoutClientArea() {
   const int top = bar->geometry().bottom() + 1;
   const int bottom = status->geometry().top();
   mdi_->setGeometry(0, top, central_->width(), std::max(0, bottom - top));
+}
+
+void MainWindow::FitClientArea() {
+  const WindowLayout& design = MainWindowLayout();
+  resize(Twips(design.clientWidth), Twips(design.clientHeight) + menuBar()->sizeHint().height());
+  // Not shown yet: it stays centred as start-up placed it.
+  if (!isVisible()) CentreOnScreen(this);
 }
 
 void MainWindow::BuildMenus() {
@@ -113,15 +124,17 @@ void MainWindow::BuildMenus() {
   windowMenu_ = bar->addMenu(QString());
   controls_.addAction("mnuLeiste", 2, windowMenu_->menuAction());
   const std::pair<const char*, void (MainWindow::*)()> arrange[] = {
-      {"Cascade", &MainWindow::Cascade},
-      {"Arrange", &MainWindow::Arrange},
-      {"Tile", &MainWindow::Tile}};
+      {"&Cascade", &MainWindow::Cascade},
+      {"&Arrange", &MainWindow::Arrange},
+      {"&Tile", &MainWindow::Tile}};
   for (int i = 0; i < 3; ++i) {
     QAction* item = windowMenu_->addAction(arrange[i].first);
     controls_.addAction("mnuWindow", i + 1, item);
     connect(item, &QAction::triggered, this, arrange[i].second);
   }
   connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::RebuildWindowMenu);
+
+  BuildOptionsMenu();
 
   helpMenu_ = bar->addMenu(QString());
   controls_.addAction("mnuLeiste", 3, helpMenu_->menuAction());
@@ -139,6 +152,13 @@ void MainWindow::BuildMenus() {
     const QWidget* button = controls_.find("StopButton");
     if (button->isEnabled() && !button->isHidden()) StopCommand();
   });
+
+  // F5 analyses the active list window's start directory again.
+  auto* again = new QAction(this);
+  again->setShortcut(QKeySequence(Qt::Key_F5));
+  again->setShortcutContext(Qt::WindowShortcut);
+  addAction(again);
+  connect(again, &QAction::triggered, this, [this] { AnalyseAgain(activeListWindow()); });
 }
 
 void MainWindow::RebuildWindowMenu() {
@@ -199,7 +219,10 @@ void MainWindow::WatchHelp() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if ((type == QEvent::MouseMove || type == QEvent::Enter) && texts_ != nullptr) {
+  if ((type == QEvent::Show || type == QEvent::Hide) && watched == mdi_->verticalScrollBar()) {
+    // The bar came or went: a docked selection window moves with it.
+    if (selectSub_ != nullptr && selectSub_->pos() == dockedAt_) PlaceSelectWindow();
+  } else if ((type == QEvent::MouseMove || type == QEvent::Enter) && texts_ != nullptr) {
     if (QWidget* bar = controls_.find("ButtonBar"); watched == bar) {
       // A button passes its mouse moves on to the bar: the button's own
       // help stays then.

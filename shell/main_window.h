@@ -53,6 +53,16 @@ class MainWindow : public QMainWindow {
   // (a directory on the command line, a row's drill-down, tests and the
   // window renderer); the others run from their buttons.
   void StartCommand();
+  // F5 and a row's "Analyse again": the list window's start directory
+  // becomes the selection window's and Start runs with that window active,
+  // so the analysis replaces its contents. Only where Start could be
+  // pressed, and for a window that holds an analysis; a start directory
+  // that cannot be opened any more is a plain message (ChooseStartDirectory).
+  void AnalyseAgain(ListWindow* list);
+  // Makes path the selection window's directory. A folder removed, renamed
+  // or made unreadable since it was listed is a plain message; any other
+  // failure is reported as `procedure`. False when path was not chosen.
+  bool ChooseStartDirectory(const std::string& path, const char* procedure);
   void SaveCommand(bool saveAs);
   void CloseCommand();
   void Cascade();
@@ -79,6 +89,8 @@ class MainWindow : public QMainWindow {
 
   ProgramState& state() { return state_; }
   ErrorReporter& reporter() { return *reporter_; }
+  const NumberFormat& numbers() const { return numbers_; }
+  Prompt& prompt() { return prompt_; }
   const Controls& controls() const { return controls_; }
   QMdiArea* mdiArea() const { return mdi_; }
   QMdiSubWindow* selectSubWindow() const { return selectSub_; }
@@ -96,9 +108,27 @@ class MainWindow : public QMainWindow {
   void setListWindowFactory(std::function<ListWindow*(int slot)> factory) {
     listFactory_ = std::move(factory);
   }
+  // Where completed analyses are recorded (default: DefaultHistoryPath());
+  // an empty path records nothing. The settings can turn it off too.
+  void setHistoryPath(std::filesystem::path path) { historyPath_ = std::move(path); }
+  const std::filesystem::path& historyPath() const { return historyPath_; }
   // The start directory that Load opens instead of the stored one (a
   // directory named on the command line); set it before Load.
   void setStartPath(std::string path) { startPath_ = std::move(path); }
+  // Scan options named on the command line: in force for this program run
+  // beside the stored ones, and stored only once changed in the window.
+  // Set them before Load.
+  void setCommandLineOptions(ScanOptions options) { commandLineOptions_ = std::move(options); }
+
+  // The Options menu: the exclusions dialog (it does not block; nullptr
+  // when it is not open), a folder excluded from the row menu, the two
+  // switches as their entries set them.
+  void ExclusionsCommand();
+  QWidget* exclusionsDialog() const;
+  void SetExclusions(const std::vector<std::string>& patterns);
+  void ExcludeFromAnalysis(const std::string& path);
+  void SetOneFileSystem(bool on);
+  void SetCountLinksOnce(bool on);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -131,6 +161,9 @@ class MainWindow : public QMainWindow {
   void PlaceSelectWindow();
 
   void BuildMenus();
+  void BuildOptionsMenu();
+  // The stored options and the command line's, with the entries ticked.
+  void LoadScanOptions();
   void ConnectButtons();
   void WatchHelp();
   void ShowHelp(const std::string& text);
@@ -149,6 +182,9 @@ class MainWindow : public QMainWindow {
   void UnloadListWindow(ListWindow& list);
   void UnloadMainWindow();
   void LayoutClientArea();
+  // Sizes the window so that its client area below the menu bar has the
+  // design size; the bar's height is right once its menus have captions.
+  void FitClientArea();
   void SetCommandEnabled(const char* name, bool enabled);
   void SetCommandVisible(const char* name, bool visible);
   void SetSaveItemsEnabled(bool enabled);
@@ -172,9 +208,15 @@ class MainWindow : public QMainWindow {
   QMenu* fileMenu_ = nullptr;
   QMenu* windowMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
+  QMenu* optionsMenu_ = nullptr;
+  QPointer<QWidget> exclusionsDialog_;
+  ScanOptions commandLineOptions_;
   FixedSubWindow* selectSub_ = nullptr;
   SelectWindow* select_ = nullptr;
   QPointer<QMdiSubWindow> lastActive_;
+  // Where the selection window was last docked; while it stands there, it is
+  // docked again when the vertical scroll bar comes or goes.
+  std::optional<QPoint> dockedAt_;
   QPointer<QWidget> languageDialog_;
   QPointer<QWidget> scriptWindow_;  // while it exists, for Exit and the program end
   std::unique_ptr<MainTexts> texts_;
@@ -184,6 +226,7 @@ class MainWindow : public QMainWindow {
   std::function<void()> yieldHook_;
   std::function<ListWindow*(int)> listFactory_;
   ScanTotals lastTotals_;
+  std::filesystem::path historyPath_ = DefaultHistoryPath();
   bool cursorBusy_ = false;
   bool closePending_ = false;
   bool unloaded_ = false;

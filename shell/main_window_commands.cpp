@@ -5,6 +5,8 @@
 
 #include "dialogs/about_box.h"
 #include "dialogs/captions.h"
+#include "dialogs/directory_chooser.h"
+#include "dialogs/messages.h"
 #include "dialogs/script_window.h"
 #include "dialogs/select_window.h"
 #include "shell/accessibility.h"
@@ -35,6 +37,35 @@ void MainWindow::StartCommand() {
   });
   // A failure must not leave the program busy with no way to start again.
   if (!completed && state_.runActive) FinishRun();
+}
+
+void MainWindow::AnalyseAgain(ListWindow* list) {
+  const QWidget* start = controls_.find("StartButton");
+  if (list == nullptr || list->startDirectory().empty() || list->filling() || state_.runActive ||
+      !start->isEnabled() || start->isHidden()) {
+    return;
+  }
+  if (!ChooseStartDirectory(list->startDirectory(), "AnalyseAgain")) return;
+  mdi_->setActiveSubWindow(subWindowOf(list));
+  StartCommand();
+}
+
+bool MainWindow::ChooseStartDirectory(const std::string& path, const char* procedure) {
+  try {
+    select_->setStartDirectory(path);
+    return true;
+  } catch (const Failure& f) {
+    // Removed, renamed or made unreadable since it was listed: an everyday
+    // event, said plainly and not as a fault of the program.
+    if (!IsListingFailure(f)) {
+      reporter_->ReportError(procedure, f.number(), 0, f.text());
+      return false;
+    }
+    prompt_.Message(f.number() == err::kPathNotFound ? FolderGoneText(state_.language, path)
+                                                     : CannotOpenText(state_.language, path),
+                    "", Buttons::Ok, false);
+    return false;
+  }
 }
 
 void MainWindow::StopCommand() {
@@ -81,8 +112,9 @@ void MainWindow::SaveCommand(bool saveAs) {
   // that is still being filled has no totals yet.
   ListWindow* list = listWindow(state_.currentList);
   if (list == nullptr || list->filling()) return;
-  const ListSnapshot snapshot =
+  ListSnapshot snapshot =
       SnapshotOf(list->grid(), list->startDirectory(), list->totalsLine(), numbers_);
+  snapshot.excluded = list->exclusions();
   const SaveServices services{prompt_, settings_, *reporter_, state_.language, {}};
   if (saveAs) {
     SaveDisplayAs(state_.report, snapshot, services);
@@ -126,6 +158,7 @@ void MainWindow::ScriptCommand() {
 
 void MainWindow::AboutCommand() {
   AboutBox box(state_.language, this);
+  SyncAccessibleNames(AboutBoxLayout(), box.controls(), state_.language);
   box.exec();
 }
 

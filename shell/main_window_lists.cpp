@@ -6,6 +6,7 @@
 #include "dialogs/captions.h"
 #include "engine/run.h"
 #include "shell/accessibility.h"
+#include "shell/base/analysis_history.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "shell/row_actions.h"
@@ -37,6 +38,7 @@ int MainWindow::IniNewChild() {
     statement = 6070;
     SetCaptionsChild(list->controls(), state_.language, *reporter_);
     SyncAccessibleNames(ListWindowLayout(), list->controls(), state_.language);
+    NameUntitledWindow(*list, ListWindowLayout(), state_.language);
     list->setWindowTitle(QString());
 
     ListWindow* window = list.get();
@@ -83,16 +85,30 @@ void MainWindow::RunInto(int slot) {
   const QPointer<ListWindow> alive(list);
   const SortOptions sortedBy = list->sortOptions();
   list->setFilling(true);
+  list->setAnalysis({});
   WindowRunHost host(*this, *list);
+  // The menu stays usable during the run; the run keeps what it began with.
+  const ScanOptions options = state_.scanOptions;
+  list->setExclusions(options.exclude, state_.language);
   try {
-    lastTotals_ =
-        Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language, numbers_});
+    lastTotals_ = Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language,
+                                      numbers_, options});
   } catch (...) {
     if (!alive.isNull()) list->setFilling(false);
     throw;
   }
   if (alive.isNull()) return;
   list->setFilling(false);
+  // Only a run that went to its end is an analysis to remember.
+  if (!state_.stopRequested && host.failures() == 0) {
+    AnalysisRecord record = RecordOf(list->startDirectory(), lastTotals_, host.TakeRows());
+    // One with scan options is no measure of the whole tree: the history
+    // keeps only analyses that compare with each other.
+    if (!historyPath_.empty() && ReadHistoryOn(settings_) && !options.any()) {
+      RecordAnalysis(historyPath_, record, stderr);
+    }
+    list->setAnalysis(std::move(record));
+  }
   // A sort option chosen while the window was filled takes effect now.
   const SortOptions chosen = list->sortOptions();
   if (chosen.field != sortedBy.field || chosen.order != sortedBy.order) Resort(*list);

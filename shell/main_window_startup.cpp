@@ -1,11 +1,10 @@
 // Start-up of the main window, the language dialog of a first start and the
 // placing of the selection window.
-#include <QGuiApplication>
 #include <QMdiSubWindow>
-#include <QScreen>
 #include <QScrollBar>
 
 #include "dialogs/captions.h"
+#include "dialogs/centring.h"
 #include "dialogs/controls.h"
 #include "dialogs/language_dialog.h"
 #include "dialogs/select_window.h"
@@ -17,11 +16,7 @@
 namespace dw {
 
 MainWindow::LoadResult MainWindow::Load() {
-  if (const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen()) {
-    const QRect area = s->geometry();
-    move(area.x() + area.width() / 2 - frameGeometry().width() / 2,
-         area.y() + area.height() / 2 - frameGeometry().height() / 2);
-  }
+  CentreOnScreen(this);
   LoadResult result = LoadResult::Started;
   Guarded(*reporter_, "Form_Load", [&](long& statement) {
     statement = 11010;
@@ -40,6 +35,7 @@ MainWindow::LoadResult MainWindow::Load() {
     // the program's language, not the locale's.
     InstallQtTranslations(state_.language);
     state_.defaultChart = static_cast<ChartType>(ReadDefaultChart(settings_));
+    LoadScanOptions();
 
     SetCommandVisible("StartButton", true);
     SetCommandVisible("StopButton", false);
@@ -56,18 +52,15 @@ MainWindow::LoadResult MainWindow::Load() {
     }
     state_.currentList = IniNewChild();
     ApplyCaptions();
+    FitClientArea();
     PlaceSelectWindow();
 
-    // Drive and directory of the last path in one step; a drive that is not
-    // ready fails where the drive is made current, anything else where the
-    // directory is.
+    // The drive of the last path first, not ready by the drive lists' own
+    // check; then the directory itself.
     statement = 10010;
-    try {
-      select_->setStartDirectory(state_.lastPath);
-    } catch (const Failure& f) {
-      if (f.number() != err::kDeviceUnavailable) statement = 10020;
-      throw;
-    }
+    select_->checkDriveReady(state_.lastPath);
+    statement = 10020;
+    select_->setStartDirectory(state_.lastPath);
   });
   return result;
 }
@@ -98,6 +91,7 @@ void MainWindow::LoadSelectWindow() {
   selectSub_->show();
   selectSub_->FitFrame();
   SyncAccessibleNames(SelectWindowLayout(), select_->controls(), state_.language);
+  NameUntitledWindow(*select_, SelectWindowLayout(), state_.language);
   connect(select_, &SelectWindow::dirListHovered, this, [this] {
     if (texts_) ShowHelp(texts_->selectHelp);
   });
@@ -117,6 +111,7 @@ void MainWindow::PlaceSelectWindow() {
   const int right = width() - (bar->isVisible() ? bar->width() : 0);
   const int left = right - selectSub_->width() - Twips(200);
   selectSub_->move(std::max(0, left), 0);
+  dockedAt_ = selectSub_->pos();
 }
 
 }  // namespace dw

@@ -5,6 +5,7 @@
 
 #include "engine/language.h"
 #include "engine/result_table.h"
+#include "engine/scan_options.h"
 #include "shell/base/settings.h"
 #include "shell/chart_type.h"
 #include "shell/list_window_table.h"
@@ -26,6 +27,7 @@ struct ProgramState {
   bool suppressChartOptionClick = false;
   ListWindowTable listWindows;
   ResultTable resultTable = ResultTable(2);  // the shared Result table
+  ScanOptions scanOptions;  // in force for the next analysis (Options menu)
 };
 
 }  // namespace dw

@@ -9,8 +9,10 @@
 #include <QKeyEvent>
 #include <QTableView>
 
+#include "dialogs/messages.h"
 #include "dialogs/path_text.h"
 #include "dialogs/select_window.h"
+#include "shell/changes_window.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 
@@ -25,6 +27,9 @@ RowActions::RowActions(ListWindow& list, Services services)
           [this](const QModelIndex& index) { OnDoubleClick(index.row()); });
   QHeaderView* header = view->horizontalHeader();
   header->setSectionsClickable(true);
+  // A heading sorts; it does not select its column as a table's would.
+  disconnect(header, &QHeaderView::sectionPressed, view, nullptr);
+  disconnect(header, &QHeaderView::sectionEntered, view, nullptr);
   connect(header, &QHeaderView::sectionClicked, this, &RowActions::OnHeadingClicked);
 }
 
@@ -60,12 +65,23 @@ void RowActions::Analyse(const std::string& path) {
   if (services_.analyse) services_.analyse(path);
 }
 
+void RowActions::AnalyseAgain() {
+  if (services_.runActive() || list_.filling()) return;
+  if (services_.analyseAgain) services_.analyseAgain(list_);
+}
+
 bool RowActions::OpenInFileManager(const std::string& path) {
   const QUrl url = FileUrlOf(path);
-  return services_.openUrl ? services_.openUrl(url) : QDesktopServices::openUrl(url);
+  const bool opened = services_.openUrl ? services_.openUrl(url) : QDesktopServices::openUrl(url);
+  if (!opened && services_.tell) {
+    services_.tell(NoFileManagerText(services_.language(), DisplayText(path).toStdString()));
+  }
+  return opened;
 }
 
 void RowActions::CopyPath(const std::string& path) {
+  // The path as the list shows it: a name that is not UTF-8 has replacement
+  // characters there, and so has the copy (text cannot hold its bytes).
   QGuiApplication::clipboard()->setText(DisplayText(path));
 }
 
@@ -80,6 +96,9 @@ void RowActions::OnHeadingClicked(int column) {
   } else {
     list_.SelectSortOption(static_cast<SortField>(column));
   }
+  // From now on the headings show the sort the options hold.
+  list_.gridView()->horizontalHeader()->setSortIndicatorShown(true);
+  list_.ShowSortIndicator();
 }
 
 QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
@@ -93,11 +112,25 @@ QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
   QAction* analyse =
       menu->addAction(Tr(language, "Analysieren", "Analyse"), [this, path] { Analyse(path); });
   analyse->setEnabled(idle && !IsStartRow(path));
+  menu->addAction(Tr(language, "Erneut analysieren\tF5", "Analyse again\tF5"),
+                  [this] { AnalyseAgain(); })
+      ->setEnabled(idle);
   menu->addAction(Tr(language, "Im Dateimanager öffnen", "Open in file manager"),
                   [this, path] { OpenInFileManager(path); })
       ->setEnabled(idle);
   menu->addAction(Tr(language, "Pfad kopieren", "Copy path"), [this, path] { CopyPath(path); })
       ->setEnabled(idle);
+  if (services_.exclude) {
+    menu->addAction(Tr(language, "Von der Analyse ausnehmen", "Exclude from analysis"),
+                    [this, path] { services_.exclude(path); })
+        ->setEnabled(idle && !IsStartRow(path));
+  }
+  if (services_.showChanges) {
+    menu->addSeparator();
+    // Of the list's whole analysis, whichever row the menu came up on.
+    menu->addAction(ChangesMenuText(language), [this] { services_.showChanges(list_); })
+        ->setEnabled(idle && !list_.analysis().start.empty());
+  }
   menu_ = menu;
   menu->popup(globalPos);
   return menu;
@@ -126,6 +159,12 @@ bool RowActions::eventFilter(QObject* watched, QEvent* event) {
       if (!menuOpen) ShowMenuForCurrentRow();
       return true;
     }
+    // Return and Enter do what the double click does.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      OnDoubleClick(view->currentIndex().row());
+      return true;
+    }
   }
   if (event->type() == QEvent::ContextMenu) {
     const auto* menuEvent = static_cast<QContextMenuEvent*>(event);
@@ -152,16 +191,16 @@ RowActions::Services RowServicesOf(MainWindow& main) {
   services.analyse = [&main](const std::string& path) {
     // As Start with the selection window active: the directory becomes the
     // selection window's, and the analysis goes into a new list window.
-    try {
-      main.selectWindow()->setStartDirectory(path);
-    } catch (const Failure& f) {
-      // Removed or renamed since the analysis.
-      main.reporter().ReportError("Grid1_DblClick", f.number(), 0, f.text());
-      return;
-    }
+    if (!main.ChooseStartDirectory(path, "Grid1_DblClick")) return;
     main.mdiArea()->setActiveSubWindow(main.selectSubWindow());
     main.StartCommand();
   };
+  services.exclude = [&main](const std::string& path) { main.ExcludeFromAnalysis(path); };
+  services.analyseAgain = [&main](ListWindow& list) { main.AnalyseAgain(&list); };
+  services.tell = [&main](const std::string& text) {
+    main.prompt().Message(text, "", Buttons::Ok, false);
+  };
+  services.showChanges = [&main](ListWindow& list) { OpenChangesWindow(main, list); };
   return services;
 }
 

@@ -1,9 +1,11 @@
 // What a list window's grid does beyond showing rows: a double click on a
 // subdirectory's row analyses it into a new list window (drill-down); a
 // context menu on a row (right button, menu key, Shift+F10) offers "Analyse",
-// "Open in file manager" and "Copy path", all disabled while a run is
-// active; a click on a column heading selects that column's sort option, and
-// a click on the heading of the selected one toggles the order.
+// "Analyse again", "Open in file manager", "Copy path" and "Changes since
+// ...", all disabled while a run is active; a click on a column heading
+// selects that column's sort option, and a click on the heading of the
+// selected one toggles the order (from then on the headings show the sort).
+// Return on a row does what the double click does.
 #pragma once
 
 #include <QMenu>
@@ -30,8 +32,16 @@ class RowActions : public QObject {
     std::function<Language()> language;
     // Analyses the directory into a new list window.
     std::function<void(const std::string& path)> analyse;
+    // Analyses the list window's start directory again into it.
+    std::function<void(ListWindow& list)> analyseAgain;
     // The desktop's default handler for a URL; unset: QDesktopServices.
     std::function<bool(const QUrl&)> openUrl;
+    // Leaves the folder out of later analyses ("Exclude from analysis").
+    std::function<void(const std::string& path)> exclude;
+    // A plain message to the user (a file manager that did not start).
+    std::function<void(const std::string& text)> tell;
+    // Opens the changes since an earlier analysis of the list's directory.
+    std::function<void(ListWindow& list)> showChanges;
   };
 
   // Attaches to list's grid; the object belongs to list.
@@ -52,8 +62,9 @@ class RowActions : public QObject {
   // The menu while it is open, else nullptr.
   QMenu* openMenu() const;
 
-  // The three commands of the menu.
+  // The commands of the menu.
   void Analyse(const std::string& path);
+  void AnalyseAgain();
   bool OpenInFileManager(const std::string& path);
   void CopyPath(const std::string& path);
 

@@ -24,6 +24,7 @@ void WindowRunHost::SetProgress(int percent) {
 
 void WindowRunHost::ReportError(std::string_view procedure, int number, long statement,
                                 std::string_view text) {
+  ++failures_;
   main_.reporter_->ReportError(procedure, number, statement, text);
 }
 
@@ -72,6 +73,10 @@ bool WindowRunHost::ChartVisible() {
 void WindowRunHost::DrawChart(ResultTable& table) {
   const ProgramState& state = main_.state();
   list_.DrawChart(table, state.language, main_.numbers_, *main_.reporter_);
+}
+
+void WindowRunHost::RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) {
+  rows_.push_back({path, files, bytes});
 }
 
 }  // namespace dw

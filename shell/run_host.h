@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
+#include "engine/history.h"
 #include "engine/run.h"
 
 namespace dw {
@@ -49,11 +50,18 @@ class WindowRunHost : public RunHost {
   void ShowGridControls() override;
   bool ChartVisible() override;
   void DrawChart(ResultTable& table) override;
+  void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) override;
+
+  // The rows written so far with their exact totals, for the history.
+  std::vector<HistoryRow> TakeRows() { return std::move(rows_); }
+  int failures() const { return failures_; }
 
  private:
   MainWindow& main_;
   ListWindow& list_;
   YieldThrottle throttle_;
+  std::vector<HistoryRow> rows_;
+  int failures_ = 0;
 };
 
 }  // namespace dw

@@ -4,6 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -17,6 +22,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/captions.h"
 #include "dialogs/controls.h"
+#include "dialogs/exclusions_dialog.h"
 #include "dialogs/language_dialog.h"
 #include "dialogs/layout.h"
 #include "dialogs/script_window.h"
@@ -26,6 +32,7 @@
 #include "engine/run.h"
 #include "shell/base/prompt.h"
 #include "shell/base/settings.h"
+#include "shell/changes_window.h"
 #include "shell/list_window.h"
 #include "tools/render_shell.h"
 
@@ -172,6 +179,8 @@ Shown MainLayout(dw::Language language) {
   dw::Controls controls = dw::BuildControls(dw::MainWindowLayout(), s.window.get());
   for (int i = 1; i <= 3; ++i) controls.addAction("mnuLeiste", i, new QAction(s.window.get()));
   for (int i = 1; i <= 2; ++i) controls.addAction("mnuFile", i, new QAction(s.window.get()));
+  controls.addAction("mnuOptionen", -1, new QAction(s.window.get()));
+  for (int i = 1; i <= 3; ++i) controls.addAction("mnuOption", i, new QAction(s.window.get()));
   dw::SetCaptionsParent(controls, language, reporter);
   s.captioned = All(dw::MainWindowLayout(), controls);
   return s;
@@ -201,6 +210,20 @@ Shown MainWindowShown(dw::Language language, bool listWindowOnly) {
     if (!w->isHidden()) s.captioned.push_back(w);
   }
   if (listWindowOnly) s.picture = main->subWindowOf(list);
+  s.window = std::move(main);
+  return s;
+}
+
+// The main window with the changes since an earlier analysis beside the list.
+Shown ChangesShown(dw::Language language) {
+  std::unique_ptr<dw::MainWindow> main = dw::render::MainWindowWithAnalysis(language, true);
+  if (main == nullptr) std::exit(2);
+  Shown s;
+  if (QMdiSubWindow* sub = main->mdiArea()->activeSubWindow()) {
+    if (auto* changes = qobject_cast<dw::ChangesWindow*>(sub->widget())) {
+      s.captioned.push_back(changes->totals());
+    }
+  }
   s.window = std::move(main);
   return s;
 }
@@ -236,6 +259,40 @@ Shown Chart(dw::Language language, const std::vector<double>& shares, bool pie) 
   return {std::move(list), std::move(all)};
 }
 
+// The exclusions dialog with a few patterns.
+Shown Exclusions(dw::Language language) {
+  auto dialog = std::make_unique<dw::ExclusionsDialog>(
+      std::vector<std::string>{".snapshot", "*.iso", "/srv/media/old backup"}, language, nullptr);
+  Shown s{nullptr, {}};
+  for (QWidget* w : dialog->findChildren<QWidget*>()) {
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w)) s.captioned.push_back(w);
+  }
+  s.window = std::move(dialog);
+  return s;
+}
+
+// The Options menu opened over the main window, or the list window of an
+// analysis with exclusions in force.
+Shown WithOptions(dw::Language language, bool menu) {
+  std::unique_ptr<dw::MainWindow> main = dw::render::MainWindowWithAnalysis(language);
+  if (main == nullptr) std::exit(2);
+  Shown s;
+  if (menu) {
+    QMenu* options = main->menuBar()->actions()[2]->menu();
+    main->show();
+    options->popup(main->mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    s.picture = options;
+  } else {
+    dw::ListWindow* list = main->listWindow(2);
+    list->setExclusions({".snapshot", "*.iso", "/srv/media/old backup", "/srv/media/cache"},
+                        language);
+    s.picture = main->subWindowOf(list);
+  }
+  s.window = std::move(main);
+  return s;
+}
+
 const std::vector<double> kOneDirectory = {100};
 const std::vector<double> kThreeDirectories = {61.25, 27.5, 11.25};
 const std::vector<double> kTwelveDirectories = {31.4, 18.2, 12.05, 9.6, 7.3, 6.1,
@@ -251,12 +308,16 @@ std::vector<Entry> Entries() {
       {"Form3", LanguageChoice},
       {"frmMain", [](dw::Language l) { return MainWindowShown(l, false); }},
       {"Form1", [](dw::Language l) { return MainWindowShown(l, true); }},
+      {"changes", ChangesShown},
       {"Form1-pie-1", [](dw::Language l) { return Chart(l, kOneDirectory, true); }},
       {"Form1-bar-1", [](dw::Language l) { return Chart(l, kOneDirectory, false); }},
       {"Form1-pie-3", [](dw::Language l) { return Chart(l, kThreeDirectories, true); }},
       {"Form1-bar-3", [](dw::Language l) { return Chart(l, kThreeDirectories, false); }},
       {"Form1-pie-12", [](dw::Language l) { return Chart(l, kTwelveDirectories, true); }},
       {"Form1-bar-12", [](dw::Language l) { return Chart(l, kTwelveDirectories, false); }},
+      {"Exclusions", Exclusions},
+      {"Options-menu", [](dw::Language l) { return WithOptions(l, true); }},
+      {"Form1-excluded", [](dw::Language l) { return WithOptions(l, false); }},
       {"layout-frmMain", MainLayout},
       {"layout-Form1-chart", [](dw::Language l) { return ListLayout(l, false); }},
       {"layout-Form1-list", [](dw::Language l) { return ListLayout(l, true); }},

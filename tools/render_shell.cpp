@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "dialogs/select_window.h"
+#include "shell/changes_window.h"
 #include "shell/list_window.h"
 #include "view/system_locale.h"
 
@@ -61,7 +62,7 @@ fs::path MakeSampleTree(const fs::path& folder) {
 
 }  // namespace
 
-std::unique_ptr<MainWindow> MainWindowWithAnalysis(Language language) {
+std::unique_ptr<MainWindow> MainWindowWithAnalysis(Language language, bool withChanges) {
   auto holder = std::make_unique<Environment>();
   Environment& env = *holder;
   // A short, plain path reads well in the pictures' titles; a folder of that
@@ -89,6 +90,7 @@ std::unique_ptr<MainWindow> MainWindowWithAnalysis(Language language) {
   const fs::path tree = MakeSampleTree(env.folder);
 
   auto window = std::make_unique<MainWindow>(*env.settings, env.prompt, SystemNumberFormat());
+  window->setHistoryPath(env.folder / "history");
   holder.release()->setParent(window.get());
   if (window->Load() != MainWindow::LoadResult::Started) {
     std::fprintf(stderr, "the main window did not start\n");
@@ -105,6 +107,16 @@ std::unique_ptr<MainWindow> MainWindowWithAnalysis(Language language) {
   window->mdiArea()->setActiveSubWindow(window->subWindowOf(window->listWindow(2)));
   window->controls().get<QAbstractButton>("StartButton")->click();
   QApplication::processEvents();
+  if (withChanges) {
+    Sized(tree / "photos" / "2025" / "city.jpg", 187'400'000);
+    Sized(tree / "downloads" / "installer.iso", 8'200'000);
+    fs::remove_all(tree / "archive");
+    Sized(tree / "games" / "save.dat", 31'000'000);
+    window->controls().get<QAbstractButton>("StartButton")->click();
+    QApplication::processEvents();
+    OpenChangesWindow(*window, *window->listWindow(2));
+    QApplication::processEvents();
+  }
   return window;
 }
 

@@ -11,7 +11,9 @@
 namespace dw::render {
 
 // The main window in `language` after an analysis into its first list
-// window, or nullptr (with a message on standard error).
-std::unique_ptr<MainWindow> MainWindowWithAnalysis(Language language);
+// window, or nullptr (with a message on standard error). withChanges: the
+// sample tree then changes, is analysed again into the same window, and the
+// changes since the first analysis are open beside it.
+std::unique_ptr<MainWindow> MainWindowWithAnalysis(Language language, bool withChanges = false);
 
 }  // namespace dw::render

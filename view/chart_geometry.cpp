@@ -70,6 +70,7 @@ void AddPieSlice(const ResultTable& table, Language language, int i, double p, P
   entry.visible = true;
   statement = 10390;
   entry.color = ChartColor(i);
+  entry.share = p;
   statement = 10400;
   entry.text = run.closed && i > 1 ? Tr(language, "restliche Verzeichnisse", "others")
                                    : table[static_cast<std::size_t>(i)].path;
@@ -129,6 +130,17 @@ ChartGeometry ComputeChart(const ResultTable& table, Language language) {
   long statement = 0;
   ComputeChart(table, language, out, statement);
   return out;
+}
+
+std::string ChartDescription(const std::array<LegendEntry, chart::kSlices>& legend,
+                             const NumberFormat& numbers) {
+  std::string text;
+  for (const LegendEntry& entry : legend) {
+    if (!entry.visible) continue;
+    if (!text.empty()) text += "; ";
+    text += entry.text + ": " + FormatFixed2(entry.share, numbers) + " %";
+  }
+  return text;
 }
 
 }  // namespace dw

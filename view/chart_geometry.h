@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/language.h"
+#include "engine/number_format.h"
 #include "engine/result_table.h"
 
 namespace dw {
@@ -54,6 +55,7 @@ struct LegendEntry {
   bool visible = false;
   unsigned color = chart::kBackColor;
   std::string text;
+  double share = 0;  // percent of the slice as drawn
 };
 
 struct ChartGeometry {
@@ -72,5 +74,10 @@ struct ChartGeometry {
 // should anything throw, `out` holds what was computed until then.
 void ComputeChart(const ResultTable& table, Language language, ChartGeometry& out, long& statement);
 ChartGeometry ComputeChart(const ResultTable& table, Language language);
+
+// The chart in words, for a screen reader: each visible entry with its
+// share, "/usr/share: 45.00 %; others: 5.00 %"; "" when none is visible.
+std::string ChartDescription(const std::array<LegendEntry, chart::kSlices>& legend,
+                             const NumberFormat& numbers);
 
 }  // namespace dw

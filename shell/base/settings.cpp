@@ -26,12 +26,24 @@ std::string HomeDirectory() {
   return "/";
 }
 
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else the
+// default under the home folder.
+std::filesystem::path XdgFolder(const char* variable, const char* underHome) {
+  const char* xdg = std::getenv(variable);
+  return (xdg != nullptr && *xdg == '/') ? std::filesystem::path(xdg)
+                                         : std::filesystem::path(HomeDirectory()) / underHome;
+}
+
+}  // namespace
+
 std::filesystem::path DefaultSettingsPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base = (xdg != nullptr && *xdg == '/')
-                                   ? std::filesystem::path(xdg)
-                                   : std::filesystem::path(HomeDirectory()) / ".config";
-  return base / "dirweigh" / "Dirweigh.ini";
+  return XdgFolder("XDG_CONFIG_HOME", ".config") / "dirweigh" / "Dirweigh.ini";
+}
+
+std::filesystem::path DefaultHistoryPath() {
+  return XdgFolder("XDG_STATE_HOME", ".local/state") / "dirweigh" / "history";
 }
 
 namespace {
@@ -224,7 +236,9 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
   const std::vector<Line> lines = SplitLines(old);
   const Place place = Find(lines, section, key);
   // New lines follow the file's own line ends. A lone CR at the end is a
-  // CR LF that lost its LF, and is mended when a line follows it.
+  // CR LF that lost its LF, and is mended with its LF when a line follows
+  // it (with the file's LF alone, a CR before it would be read as the line
+  // end and lost from the value).
   std::string_view newline = "\n";
   for (const Line& l : lines) {
     if (!l.end.empty()) {
@@ -248,7 +262,7 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
     }
     if (!place.keyLine && place.insertAfter == i) {
       out += l.body;
-      out += (l.end.empty() || l.end == "\r") ? newline : l.end;
+      out += l.end.empty() ? newline : l.end == "\r" ? "\r\n" : l.end;
       out += keyLine;
       out += newline;
       continue;
@@ -257,8 +271,11 @@ std::string WithValue(std::string_view old, std::string_view section, std::strin
     out += l.end;
   }
   if (!place.keyLine && !place.insertAfter) {
-    if (!out.empty() && out.back() == '\r') out.pop_back();
-    if (!out.empty() && out.back() != '\n') out += newline;
+    if (!out.empty() && out.back() == '\r') {
+      out += '\n';
+    } else if (!out.empty() && out.back() != '\n') {
+      out += newline;
+    }
     if (!lines.empty() && !Trim(lines.back().body).empty()) out += newline;
     out += "[" + std::string(section) + "]";
     out += newline;
@@ -427,7 +444,7 @@ void ProfileFile::WriteOrThrow(const std::string& section, const std::string& ke
   const std::string_view name = Trim(key);
   const std::string_view sect = Trim(section);
   if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value) ||
-      name.empty() || name.find('=') != std::string_view::npos ||
+      name.empty() || name.find('=') != std::string_view::npos || name.front() == '[' ||
       sect.find(']') != std::string_view::npos) {
     throw UnstorableValue();
   }
@@ -469,6 +486,9 @@ std::string ColumnKey(int column) {
 std::string ScriptKey(int place) {
   return "Pfad" + std::to_string(place);
 }
+std::string ExclusionKey(int place) {
+  return "Muster" + std::to_string(place);
+}
 }  // namespace ini
 
 std::string ReadLastPath(const ProfileFile& file) {
@@ -485,6 +505,11 @@ int ReadDefaultChart(const ProfileFile& file) {
                                    ini::kDefaultChartDefault);
 }
 
+bool ReadHistoryOn(const ProfileFile& file) {
+  return file.GetPrivateProfileInt(ini::kHistory.section, ini::kHistory.key,
+                                   ini::kHistoryDefault) != 0;
+}
+
 std::optional<Language> ReadLanguage(const ProfileFile& file) {
   const std::string code =
       file.GetPrivateProfileString(ini::kLanguage.section, ini::kLanguage.key, "");
@@ -494,6 +519,46 @@ std::optional<Language> ReadLanguage(const ProfileFile& file) {
 
 std::string ReadScriptPlace(const ProfileFile& file, int place) {
   return file.GetPrivateProfileString(ini::kScriptSection, ini::ScriptKey(place), "");
+}
+
+namespace {
+// Far beyond any list kept by hand; a file that holds more is not read on.
+constexpr int kMostExclusions = 1000;
+// No value can hold a line break, so this stands for a missing key.
+const std::string kMissing = "\n";
+}  // namespace
+
+ScanOptions ReadScanOptions(const ProfileFile& file) {
+  ScanOptions options;
+  for (int k = 0; k < kMostExclusions; ++k) {
+    std::string pattern =
+        file.GetPrivateProfileString(ini::kExclusionSection, ini::ExclusionKey(k), kMissing);
+    if (pattern == kMissing) break;
+    if (!pattern.empty()) options.exclude.push_back(std::move(pattern));
+  }
+  options.oneFileSystem =
+      file.GetPrivateProfileInt(ini::kOneFileSystem.section, ini::kOneFileSystem.key, 0) != 0;
+  options.countLinksOnce =
+      file.GetPrivateProfileInt(ini::kCountLinksOnce.section, ini::kCountLinksOnce.key, 0) != 0;
+  return options;
+}
+
+void WriteExclusions(const ProfileFile& file, const std::vector<std::string>& patterns) {
+  int k = 0;
+  for (const std::string& pattern : patterns) {
+    file.WriteOrThrow(ini::kExclusionSection, ini::ExclusionKey(k++), pattern);
+  }
+  for (; k < kMostExclusions; ++k) {
+    if (file.GetPrivateProfileString(ini::kExclusionSection, ini::ExclusionKey(k), kMissing) ==
+        kMissing) {
+      break;
+    }
+    file.WriteOrThrow(ini::kExclusionSection, ini::ExclusionKey(k), "");
+  }
+}
+
+void WriteSwitch(const ProfileFile& file, const ini::Key& key, bool on) {
+  file.WriteOrThrow(key.section, key.key, on ? "1" : "0");
 }
 
 ColumnWidths IniHolenSpalte(const ProfileFile& file, ErrorReporter& reporter) {

@@ -11,9 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/failure.h"
 #include "engine/language.h"
+#include "engine/scan_options.h"
 
 namespace dw {
 
@@ -38,7 +40,8 @@ class ProfileFile {
   // write or one that is no regular file; 75 for a file too big to be read
   // whole) instead of returning false.
   // A name or value holding a line break or a NUL byte is refused (error 5):
-  // it would split the line and plant keys of its own in the file.
+  // it would split the line and plant keys of its own in the file. So is a
+  // key beginning with "[", whose line would read back as a section header.
   void WriteOrThrow(const std::string& section, const std::string& key,
                     const std::string& value) const;
 
@@ -53,6 +56,10 @@ Failure UnstorableValue();
 
 // $XDG_CONFIG_HOME/dirweigh/Dirweigh.ini, default ~/.config/dirweigh/Dirweigh.ini.
 std::filesystem::path DefaultSettingsPath();
+
+// $XDG_STATE_HOME/dirweigh/history, default ~/.local/state/dirweigh/history:
+// the record of every completed analysis.
+std::filesystem::path DefaultHistoryPath();
 
 // The user's home directory: the default start and report directory.
 std::string HomeDirectory();
@@ -72,10 +79,19 @@ inline constexpr int kColumnDefault[4] = {2000, 500, 500, 500};  // twips
 inline constexpr Key kReportDir{"Speicherpfad", "Pfad"};         // default: home
 inline constexpr const char* kScriptSection = "Script";          // "Pfad0".."Pfad9"
 inline constexpr int kScriptPlaces = 10;
+// The window's scan options: the exclusions in a section of their own
+// ("Muster0", "Muster1", ... up to the first missing key), the two switches
+// as 0 or 1 (default 0).
+inline constexpr const char* kExclusionSection = "Ausnahmen";
+inline constexpr Key kOneFileSystem{"Settings", "OneFileSystem"};
+inline constexpr Key kCountLinksOnce{"Settings", "CountLinksOnce"};
+inline constexpr Key kHistory{"Settings", "History"};  // 0: analyses are not recorded
+inline constexpr int kHistoryDefault = 1;
 
 // "Spalte0".."Spalte3" and "Pfad0".."Pfad9": word and number without a blank.
 std::string ColumnKey(int column);
 std::string ScriptKey(int place);
+std::string ExclusionKey(int place);
 }  // namespace ini
 
 // Typed readers of the keys above, each with its default.
@@ -85,8 +101,17 @@ int ReadDefaultChart(const ProfileFile& file);
 // The stored language; nullopt when none has been chosen yet (key missing or
 // empty). Only the first character counts: "D" German, anything else English.
 std::optional<Language> ReadLanguage(const ProfileFile& file);
+// False when the settings turn the history of analyses off.
+bool ReadHistoryOn(const ProfileFile& file);
 // Place 0..9 of the script; "" for an empty place.
 std::string ReadScriptPlace(const ProfileFile& file, int place);
+// The stored exclusions (empty places skipped) and the two switches.
+ScanOptions ReadScanOptions(const ProfileFile& file);
+// Stores the exclusions in places 0.. and empties the places after them
+// that the file still holds. Throws as WriteOrThrow does.
+void WriteExclusions(const ProfileFile& file, const std::vector<std::string>& patterns);
+// Stores one of the two switches as 0 or 1; throws as WriteOrThrow does.
+void WriteSwitch(const ProfileFile& file, const ini::Key& key, bool on);
 
 using ColumnWidths = std::array<int, 4>;  // twips, columns 0..3
 

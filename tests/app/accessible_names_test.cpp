@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <QLabel>
 
+#include "dialogs/about_box.h"
 #include "dialogs/controls.h"
 #include "dialogs/script_window.h"
 #include "tests/support/accessible_name.h"
@@ -21,13 +24,19 @@ struct Names {
   const char* code;
   const char* pie;
   const char* bar;
-  const char* swatch;
+  const char* swatchOf;   // before the directory a legend colour stands for
   const char* emptyList;  // FrameListe before an analysis
   const char* totalsStart;
+  const char* emptyWindow;  // a list window before its analysis
+  const char* selectWindow;
+  const char* drive;
+  const char* aboutFrame;
 };
 const Names kNames[] = {
-    {"D", "Tortendiagramm", "Balkendiagramm", "Legendenfarbe", "Liste", "Gesamt: "},
-    {"E", "Pie chart", "Stacked bar", "Legend colour", "List", "Total: "},
+    {"D", "Tortendiagramm", "Balkendiagramm", "Legendenfarbe von ", "Liste", "Gesamt: ",
+     "Liste ohne Analyse", "Auswahl des Startverzeichnisses", "Laufwerk", "Über Dirweigh"},
+    {"E", "Pie chart", "Stacked bar", "Legend colour of ", "List", "Total: ",
+     "List without an analysis", "Start directory selection", "Drive", "About Dirweigh"},
 };
 
 // A tree whose biggest branch has a name far too long for the legend.
@@ -66,10 +75,61 @@ TEST(AccessibleNames, TheLegendIsAnnouncedByTheDirectoriesItStandsFor) {
       EXPECT_EQ(AnnouncedName(first), longPath);
       EXPECT_EQ(AnnouncedName(c.find("Legende", 1)), (h.dir / "tree" / "middle").string());
       EXPECT_EQ(AnnouncedName(c.find("Legende", 2)), (h.dir / "tree" / "small").string());
-      for (int i = 0; i < 3; ++i) EXPECT_EQ(AnnouncedName(c.find("PictureLegende", i)), n.swatch);
+      EXPECT_EQ(AnnouncedName(c.find("PictureLegende", 0)), n.swatchOf + longPath);
+      EXPECT_EQ(AnnouncedName(c.find("PictureLegende", 2)),
+                n.swatchOf + (h.dir / "tree" / "small").string());
       EXPECT_EQ(AnnouncedName(c.find("Picture1")), n.pie);
       EXPECT_EQ(AnnouncedName(c.find("Picture2")), n.bar);
+      // The slices in words, with the shares they are drawn with (in the
+      // harness's English number format).
+      const std::string percent = "55.56 %";
+      for (const char* surface : {"Picture1", "Picture2"}) {
+        EXPECT_EQ(AnnouncedDescription(c.find(surface)).rfind(longPath + ": " + percent + "; ", 0),
+                  0u)
+            << AnnouncedDescription(c.find(surface));
+      }
     }
+  }
+}
+
+TEST(AccessibleNames, WindowsWithoutATitleTheDriveListAndTheAboutBoxHaveNames) {
+  for (const Names& n : kNames) {
+    SCOPED_TRACE(n.code);
+    MainWindowHarness h(SettingsWithScript({"/"}, n.code));
+    MakeTree(h.dir / "tree");
+    ASSERT_TRUE(h.Start());
+    SelectWindow* select = h.window->selectWindow();
+    EXPECT_EQ(AnnouncedName(select), n.selectWindow);
+    // The drive list by what it is, the drive shown as its value.
+    QWidget* drive = select->controls().find("Drive1");
+    EXPECT_EQ(AnnouncedName(drive), n.drive);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(drive)->text(QAccessible::Value).toStdString(),
+              "/");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(drive)->role(), QAccessible::ComboBox);
+
+    ListWindow* list = h.window->listWindow(2);
+    EXPECT_EQ(AnnouncedName(list), n.emptyWindow);
+    h.Choose(h.dir / "tree");
+    h.Activate(list);
+    h.Click("StartButton");
+    EXPECT_EQ(AnnouncedName(list), (h.dir / "tree").string());
+
+    h.ActivateSelectWindow();
+    ScriptWindow* script = OpenScript(h);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(script)->role(), QAccessible::Window);
+    EXPECT_EQ(AnnouncedName(script->controls().find("Drive1")), n.drive);
+
+    // The about box is modal: looked at once it is shown, then closed.
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      looked = true;
+      EXPECT_EQ(AnnouncedName(box->controls().find("Frame3D1")), n.aboutFrame);
+      box->accept();
+    });
+    h.Click("AboutButton");
+    EXPECT_TRUE(looked);
   }
 }
 

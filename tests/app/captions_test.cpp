@@ -50,6 +50,8 @@ struct MainWindow {
     Add("mnuWindow", 2, "Arrange");
     Add("mnuWindow", 3, "Tile");
     Add("mnuHelp", 1, "&About...");
+    Add("mnuOptionen", -1, "");
+    for (int i = 1; i <= 3; ++i) Add("mnuOption", i, "");
   }
   void Add(const char* name, int index, const char* caption) {
     actions.push_back(std::make_unique<QAction>(QString::fromUtf8(caption)));
@@ -71,6 +73,10 @@ TEST(SetCaptionsParent, PutsTheTextsOfEitherLanguageOnTheMainWindow) {
       {"mnuWindow", 2, "Arrange", "Arrange"},
       {"mnuWindow", 3, "Tile", "Tile"},
       {"mnuHelp", 1, "&About...", "&About..."},
+      {"mnuOptionen", -1, "&Optionen", "&Options"},
+      {"mnuOption", 1, "&Ausnahmen...", "&Exclusions..."},
+      {"mnuOption", 2, "Im &Dateisystem bleiben", "Stay on one &file system"},
+      {"mnuOption", 3, "&Harte Links einmal zählen", "Count hard &links once"},
       {"StartButton", -1, "Start", "Run"},
       {"StopButton", -1, "Stop", "Stop"},
       {"ChartButton", -1, "Diagramm", "Chart"},

@@ -219,6 +219,24 @@ TEST(ChartGeometry, Slices) {
   }
 }
 
+TEST(ChartGeometry, TheDescriptionNamesEachSliceWithItsShare) {
+  const struct {
+    std::vector<float> shares;
+    Language language;
+    dw::NumberFormat numbers;
+    std::string words;
+  } cases[] = {
+      {{50, 30, 20}, Language::German, dw::GermanNumbers(),
+       "d0: 50,00 %; d1: 30,00 %; restliche Verzeichnisse: 20,00 %"},
+      {{62.5f, 37.5f}, Language::English, dw::EnglishNumbers(), "d0: 62.50 %; d1: 37.50 %"},
+      {{0, 0}, Language::English, dw::EnglishNumbers(), ""},  // nothing drawn
+  };
+  for (const auto& c : cases) {
+    const dw::ChartGeometry chart = dw::ComputeChart(Table(c.shares), c.language);
+    EXPECT_EQ(dw::ChartDescription(chart.legend, c.numbers), c.words);
+  }
+}
+
 // Where the labels stand: the pie's on the middle of their wedge at 0.8 of
 // the radius (y grows downward), the bar's a quarter of the segment below its
 // upper edge, 0.15 from the left.

@@ -9,6 +9,7 @@
 #include "dialogs/layout.h"
 #include "engine/grid_ops.h"
 #include "tests/support/main_window_harness.h"
+#include "tests/support/shown_tip.h"
 #include "view/drawing_surface.h"
 
 namespace dw::testing {
@@ -90,6 +91,26 @@ TEST_F(ChartSwitching, ChartThenListShowsTheGridByPercentLargestFirst) {
   EXPECT_TRUE(Option(*list, "fctlSortOrder", 1)->isChecked());
   EXPECT_TRUE(h.Button("ListeButton")->isHidden());
   EXPECT_TRUE(h.Button("ChartButton")->isEnabled());
+}
+
+// A legend entry cut at the frame shows its whole name in its tip, as text
+// however much it looks like markup.
+TEST_F(ChartSwitching, ALegendTipShowsTheNameAsItIs) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::vector<QString> full;
+  for (const char* name : kMarkupNames) {
+    const std::string path = "/t/" + std::string(120, 'x') + name;
+    rows.push_back({path, std::to_string(30 - 5 * rows.size()) + ".00"});
+    full.push_back(QString::fromUtf8(path.c_str()));
+  }
+  rows.push_back({"/t/rest", "10.00"});  // the last entry is "others"
+  FillGrid(*list, rows);
+  h.Click("ChartButton");
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    const auto* label = list->controls().get<QLabel>("Legende", static_cast<int>(i));
+    ASSERT_NE(label->text(), full[i]);  // cut
+    EXPECT_EQ(ShownTip(label->toolTip()), full[i]);
+  }
 }
 
 TEST_F(ChartSwitching, TheChartTypeMovesTheLegendWithoutRedrawing) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "engine/history.h"
 #include "tests/support/file_fixtures.h"
 
 extern char** environ;
@@ -88,7 +89,100 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"--csv", "a"}, Action::Csv, {"a"}, "", {}, ""},
         LineCase{{"--csv"}, Action::UsageError, {}, "", {}, "exactly one directory"},
         LineCase{{"--csv", "a", "b"}, Action::UsageError, {}, "", {}, "exactly one directory"},
-        LineCase{{"--csv", "--report", "r", "a"}, Action::UsageError, {}, "", {}, "combined"}));
+        LineCase{{"--csv", "--report", "r", "a"}, Action::UsageError, {}, "", {}, "combined"},
+        LineCase{{"--changes", "a"}, Action::Changes, {"a"}, "", {}, ""},
+        LineCase{{"--since=2026-12-01", "--changes", "--csv", "a"}, Action::Changes, {"a"}, "", {}, ""},
+        LineCase{{"--changes", "--since", "2", "--no-history", "a"}, Action::Changes, {"a"}, "", {}, ""},
+        LineCase{{"--changes", "--since", "yesterday", "a"}, Action::UsageError, {}, "", {}, "--since takes"},
+        LineCase{{"--changes", "--since", "0", "a"}, Action::UsageError, {}, "", {}, "--since takes"},
+        LineCase{{"--since", "1", "--csv", "a"}, Action::UsageError, {}, "", {}, "only to --changes"},
+        LineCase{{"--changes", "a", "b"}, Action::UsageError, {}, "", {}, "exactly one directory"},
+        LineCase{{"--changes"}, Action::UsageError, {}, "", {}, "exactly one directory"},
+        LineCase{{"--changes", "--report", "r", "a"}, Action::UsageError, {}, "", {}, "combined"},
+        LineCase{{"--no-history", "--csv", "a"}, Action::Csv, {"a"}, "", {}, ""},
+        LineCase{{"--no-history", "a"}, Action::UsageError, {}, "", {}, "without a window"}));
+
+TEST(CommandLine, ChangesCarryTheirChoices) {
+  const CommandLine line =
+      ParseCommandLine({"dirweigh", "--changes", "--csv", "--since", "3", "--no-history", "/srv"});
+  EXPECT_EQ(line.since, "3");
+  EXPECT_TRUE(line.changesCsv);
+  EXPECT_TRUE(line.noHistory);
+  EXPECT_FALSE(ParseCommandLine({"dirweigh", "--changes", "/srv"}).changesCsv);
+}
+
+TEST(CommandLine, ScanOptionsHoldForEveryMode) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::vector<std::string> exclude;
+    bool oneFileSystem;
+    bool linksOnce;
+  };
+  const Case cases[] = {
+      {{"/srv"}, Action::Window, {}, false, false},
+      {{"--exclude", ".snapshot", "--exclude=*.iso", "/srv"},
+       Action::Window,
+       {".snapshot", "*.iso"},
+       false,
+       false},
+      {{"-x", "--count-links-once", "--csv", "/"}, Action::Csv, {}, true, true},
+      {{"--one-file-system", "--report", "r", "--exclude", "a\xff/b", "/"},
+       Action::Report,
+       {"a\xff/b"},
+       true,
+       false},
+      {{"--exclude=", "/"}, Action::UsageError, {}, false, false},
+      // A comparison with earlier analyses needs the whole tree.
+      {{"--changes", "-x", "/"}, Action::UsageError, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"dirweigh"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandLine line = ParseCommandLine(args);
+    EXPECT_EQ(line.action, c.action) << c.args.front();
+    EXPECT_EQ(line.options.exclude, c.exclude) << c.args.front();
+    EXPECT_EQ(line.options.oneFileSystem, c.oneFileSystem) << c.args.front();
+    EXPECT_EQ(line.options.countLinksOnce, c.linksOnce) << c.args.front();
+  }
+}
+
+// Characters beyond the BMP whose low surrogate lies in U+DC80..U+DCFF, where
+// the escape of a byte that is not UTF-8 lies too: they are no bytes.
+TEST(CommandLine, NamesBeyondTheBmpComeBackByteForByteInEveryMode) {
+  const std::string names[] = {
+      "e/\xf0\x9f\x93\x81 P",         // U+1F4C1 folder
+      "\xf0\x9f\x92\xbe backup.txt",  // U+1F4BE floppy disk
+      "\xf0\xa0\x82\x80",             // U+20080, CJK Extension B
+      "\xf0\x9f\x93\x81\xff mixed",   // and a byte that is not UTF-8
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const CommandLine window = ParseCommandLine({"dirweigh", name});
+    EXPECT_EQ(window.action, Action::Window);
+    EXPECT_EQ(window.dirs, std::vector<std::string>{name});
+    const CommandLine report = ParseCommandLine({"dirweigh", "--report", name, name});
+    EXPECT_EQ(report.action, Action::Report);
+    EXPECT_EQ(report.reportFile, name);
+    EXPECT_EQ(report.dirs, std::vector<std::string>{name});
+    EXPECT_EQ(ParseCommandLine({"dirweigh", "--report=" + name, "d"}).reportFile, name);
+    const CommandLine csv = ParseCommandLine({"dirweigh", "--csv", name});
+    EXPECT_EQ(csv.action, Action::Csv);
+    EXPECT_EQ(csv.dirs, std::vector<std::string>{name});
+  }
+}
+
+// An unknown option is echoed with the bytes it had, its control characters
+// escaped: the usage error goes to a terminal.
+TEST(CommandLine, AnUnknownOptionIsEchoedWithItsControlCharactersEscaped) {
+  const CommandLine line = ParseCommandLine({"dirweigh", "--x\x1b]0;title\x07\xff"});
+  ASSERT_EQ(line.action, Action::UsageError);
+  EXPECT_NE(line.error.find("x\x1b]0;title\x07\xff"), std::string::npos) << line.error;
+  EXPECT_EQ(
+      UsageErrorText(line.error).rfind("dirweigh: Unknown option 'x\\033]0;title\\a\\377'.\n", 0),
+      0u)
+      << UsageErrorText(line.error);
+}
 
 TEST(ResolveStartDirectory, GivesTheAbsolutePathTheDirectoryListShows) {
   struct Case {
@@ -110,7 +204,7 @@ TEST(ResolveStartDirectory, GivesTheAbsolutePathTheDirectoryListShows) {
 }
 
 // The built program, run as a separate process in an environment without
-// any display: a window mode would abort there.
+// any display: the window says so in one line.
 struct ProgramRun {
   int exitCode = -1;
   std::string out, err;
@@ -118,7 +212,8 @@ struct ProgramRun {
 
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
   const std::vector<std::string> dropped = {
-      "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "LC_ALL="};
+      "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_CONFIG_HOME=", "XDG_STATE_HOME=",
+      "LC_ALL="};
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -128,6 +223,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesyste
     }
   }
   env.push_back("XDG_CONFIG_HOME=" + (scratch / "config").string());
+  env.push_back("XDG_STATE_HOME=" + (scratch / "state").string());
   env.push_back("LC_ALL=C");
   std::vector<std::string> argv{DIRWEIGH_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -164,11 +260,17 @@ TEST(Program, RunsEveryModeButTheWindowWithoutADisplay) {
   WriteBytes(scratch / "tree" / "sub" / "f", "abc");
   const std::string tree = (scratch / "tree").string();
   const std::string report = (scratch / "report.txt").string();
+  const std::string folder = tree + "/\xf0\x9f\x93\x81 P";  // U+1F4C1 folder
+  std::filesystem::create_directories(folder);
+  const std::string named = (scratch / "\xf0\x9f\x92\xbe backup.txt").string();
+  const std::string kNoDisplay =
+      "dirweigh: no display to open the window on (--report and --csv need none)\n";
   struct Case {
     std::vector<std::string> args;
     int exitCode;
     std::string out;  // part of standard output
     std::string err;  // part of standard error ("" : none at all)
+    bool errWhole = false;  // err is all of standard error
   } cases[] = {
       {{"--help"}, 0, "Usage: dirweigh [DIR]\n", ""},
       {{"--version"}, 0, "dirweigh 2.0a\n", ""},
@@ -176,22 +278,103 @@ TEST(Program, RunsEveryModeButTheWindowWithoutADisplay) {
       {{"--csv", tree}, 0, tree + "/sub,1,3,0.00,", ""},
       {{"--csv", tree + "/missing"}, 1, "", "missing: Path not found\n"},
       {{"--report", report, "--lang", "D", tree}, 0, "", ""},
+      {{"--csv", folder}, 0, "\r\n" + folder + ",0,0,", ""},
+      {{"--report", named, folder}, 0, "", ""},
+      // The window: a start directory that is none is a wrong command line,
+      // said before any window; without a display, one line too.
+      {{tree + "/file"}, 2, "", "dirweigh: " + tree + "/file: Path not found\n", true},
+      {{tree + "/missing"}, 2, "", "dirweigh: " + tree + "/missing: Path not found\n", true},
+      {{tree}, 1, "", kNoDisplay, true},
+      {{}, 1, "", kNoDisplay, true},
   };
   for (const Case& c : cases) {
     const ProgramRun run = RunProgram(c.args, scratch.path());
-    EXPECT_EQ(run.exitCode, c.exitCode) << c.args[0] << "\n" << run.err;
+    const std::string shown = c.args.empty() ? "(no arguments)" : c.args[0];
+    EXPECT_EQ(run.exitCode, c.exitCode) << shown << "\n" << run.err;
     if (c.out.empty()) {
-      EXPECT_EQ(run.out, "") << c.args[0];
+      EXPECT_EQ(run.out, "") << shown;
     } else {
-      EXPECT_NE(run.out.find(c.out), std::string::npos) << c.args[0] << "\n" << run.out;
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << shown << "\n" << run.out;
     }
     if (c.err.empty()) {
-      EXPECT_EQ(run.err, "") << c.args[0];
+      EXPECT_EQ(run.err, "") << shown;
+    } else if (c.errWhole) {
+      EXPECT_EQ(run.err, c.err) << shown;
     } else {
-      EXPECT_NE(run.err.find(c.err), std::string::npos) << c.args[0] << "\n" << run.err;
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << "\n" << run.err;
     }
   }
   EXPECT_NE(ReadBytes(report).find("Gesamt: 1.50 Megabyte in 2 Dateien\r\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(named).find("Total: 0.00 Megabyte in 0 Files\r\n"), std::string::npos);
+}
+
+// --changes run after run on one tree: what it prints, what it records, and
+// its exit codes.
+TEST(Program, PrintsTheChangesSinceAnEarlierAnalysis) {
+  const TempDir scratch;
+  std::filesystem::create_directories(scratch / "tree" / "sub");
+  WriteBytes(scratch / "tree" / "file", std::string(1500000, 'x'));
+  WriteBytes(scratch / "tree" / "sub" / "f", "abc");
+  const std::string tree = (scratch / "tree").string();
+  const HistoryFile history(scratch / "state/dirweigh/history");
+  const auto recorded = [&] { return history.Read(tree).records.size(); };
+
+  ProgramRun run = RunProgram({"--changes", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "No earlier analysis of " + tree + " is recorded.\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(recorded(), 1u);
+
+  std::filesystem::remove_all(scratch / "tree" / "sub");
+  WriteBytes(scratch / "tree" / "file", std::string(2500000, 'x'));
+  std::filesystem::create_directories(scratch / "tree" / "new dir");
+  WriteBytes(scratch / "tree" / "new dir" / "g", std::string(2000000, 'y'));
+  run = RunProgram({"--changes", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  const std::size_t table = run.out.find("\n\n");
+  ASSERT_NE(table, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(0, run.out.find(" since ")), "Changes in " + tree);
+  EXPECT_EQ(run.out.substr(table + 2),
+            "Files then  Files now  MB then  MB now  Change MB  Change %  Directory\n"
+            "                    1             2.00      +2.00       new  " + tree + "/new dir\n"
+            "         1          1     1.50    2.50      +1.00    +66.67  " + tree + "\n"
+            "         1                0.00               0.00      gone  " + tree + "/sub\n"
+            "\n"
+            "Change: +3.00 Megabyte (+200.00 %), 0 Files\n");
+  EXPECT_EQ(recorded(), 2u);
+
+  // Exact bytes for machines, compared with the first analysis; not recorded.
+  run = RunProgram({"--changes", "--csv", "--since", "2", "--no-history", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out,
+            "path,status,files_then,files_now,bytes_then,bytes_now,bytes_change,percent_change\r\n" +
+                tree + "/new dir,new,0,1,0,2000000,2000000,\r\n" + tree +
+                ",,1,1,1500000,2500000,1000000,66.67\r\n" + tree +
+                "/sub,gone,1,0,3,0,-3,-100.00\r\n" + tree +
+                 ",total,2,2,1500003,4500000,2999997,200.00\r\n");
+  EXPECT_EQ(recorded(), 2u);
+
+  run = RunProgram({"--changes", "--since", "9", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "No analysis of " + tree + " fits --since 9 (2 earlier recorded).\n");
+  run = RunProgram({"--changes", tree + "/missing"}, scratch.path());
+  EXPECT_EQ(run.exitCode, 1);
+  // --csv and --report record as well.
+  RunProgram({"--csv", tree}, scratch.path());
+  RunProgram({"--report", (scratch / "r.txt").string(), tree}, scratch.path());
+  EXPECT_EQ(recorded(), 5u);
+}
+
+TEST(Program, AHistoryThatCannotBeWrittenCostsOnlyTheRecord) {
+  const TempDir scratch;
+  std::filesystem::create_directories(scratch / "tree");
+  WriteBytes(scratch / "state", "a file where the folder would be");
+  const ProgramRun run = RunProgram({"--csv", (scratch / "tree").string()}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("path,files,bytes"), std::string::npos);
+  EXPECT_EQ(run.err.rfind("dirweigh: history " + (scratch / "state").string(), 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dialogs/dir_list.h"
 #include "dialogs/drive_list.h"
 #include "support/fake_directories.h"
+#include "support/shown_tip.h"
 
 namespace dw::testing {
 namespace {
@@ -57,6 +58,30 @@ TEST(FullNames, EveryDriveAndTheShownOneCarryTheirWholeRoot) {
   // A new reading of the volumes keeps the shown drive and its tip.
   drives.setVolumes({{"/", "ext4"}, {media, "vfat"}});
   EXPECT_EQ(drives.toolTip(), QString::fromUtf8(media.c_str()));
+}
+
+// A name is text, however much it looks like markup.
+TEST(FullNames, TipsShowNamesAsTheyAre) {
+  for (const char* name : kMarkupNames) {
+    SCOPED_TRACE(name);
+    const QString text = QString::fromUtf8(name);
+    FakeDirectories source;
+    const std::string path = std::string("/") + name;
+    source.folders[path] = {name};
+    DirList list;
+    list.setSource(&source);
+    list.setPath(path);
+    EXPECT_EQ(ShownTip(list.toolTip()), "/" + text);
+    EXPECT_EQ(list.accessibleDescription(), "/" + text);
+    ASSERT_EQ(list.count(), 3);
+    for (int r = 1; r < list.count(); ++r) EXPECT_EQ(ShownTip(list.item(r)->toolTip()), text);
+
+    DriveList drives;
+    drives.setVolumes({{"/", "ext4"}, {path, "vfat"}});
+    drives.setDrive(path);
+    EXPECT_EQ(ShownTip(drives.itemData(1, Qt::ToolTipRole).toString()), "/" + text);
+    EXPECT_EQ(ShownTip(drives.toolTip()), "/" + text);
+  }
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+
+#include "tests/engine/scan_doubles.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window_harness.h"
 #include "tests/support/report_blocks.h"
@@ -90,6 +94,32 @@ TEST(HeadlessReport, WritesTheBytesThatSaveWritesForTheSameTree) {
     EXPECT_EQ(WithDate(ReadBytes(saved), "20/12/2026 10:00:00"), block) << code;
     EXPECT_NE(block.find(code == std::string("D") ? "Gesamt: " : "Total: "), std::string::npos);
   }
+}
+
+TEST(HeadlessReport, ExclusionsInForceAreNamedBelowTheTotals) {
+  const FixtureTree tree;
+  tree.File("keep/a", 1000000);
+  tree.File("skip/b", 2000000);
+  tree.File("keep/old.iso", 3000000);
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  const std::string written = tree.Path("report.txt");
+  ScanOptions options;
+  options.exclude = {"skip", "*.iso", "report.txt"};
+  EXPECT_EQ(WriteReports(written, Language::English, {tree.root()}, io, options), exit_code::kOk);
+  EXPECT_EQ(WriteReports(written, Language::English, {tree.root()}, io), exit_code::kOk);
+  const std::string both = ReadBytes(written);
+  const std::size_t second = both.find("COMPUTE USED DISKSPACE", 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(both.find("Total: 1.00 Megabyte in 1 Files\r\n"
+                      "Excluded from analysis: skip, *.iso, report.txt\r\n\r\n"),
+            std::string::npos)
+      << both;
+  EXPECT_EQ(both.find("skip/"), std::string::npos) << "an excluded folder has no row";
+  // Without exclusions the block is as it always was (the report file counts now).
+  EXPECT_EQ(both.find("Excluded", second), std::string::npos);
+  EXPECT_NE(both.find("Total: 6.00 Megabyte in 4 Files\r\n\r\n", second), std::string::npos)
+      << both;
 }
 
 TEST(HeadlessReport, AppendsBlocksAndReportsEachFailureOnItsOwnLine) {
@@ -209,6 +239,69 @@ TEST(HeadlessReport, CtrlCEndsTheScanAndNothingMoreIsWritten) {
   }
 }
 
+TEST(HeadlessReport, CtrlCBeforeTheFirstBlockLeavesNoFileItCreated) {
+  const FixtureTree tree;
+  MakeTree(tree);
+  const std::string leaf = tree.Path("new\nline");  // no folder below: no yield
+  struct Case {
+    const char* name;
+    std::vector<std::string> dirs;
+    bool fileStays;
+    std::size_t blocks;
+  } cases[] = {
+      {"in the first scan", {tree.root()}, false, 0},
+      {"after a directory that failed", {tree.Path("gone"), tree.root()}, false, 0},
+      {"after a block", {leaf, tree.root()}, true, 1},
+  };
+  for (const Case& c : cases) {
+    const TempDir scratch;
+    const std::string report = (scratch / "r.txt").string();
+    const Captured out, err;
+    HeadlessOutput io = OutputTo(out, err);
+    io.yieldHook = [] { std::raise(SIGINT); };
+    EXPECT_EQ(WriteReports(report, Language::English, c.dirs, io), exit_code::kInterrupted)
+        << c.name;
+    ASSERT_EQ(std::filesystem::exists(report), c.fileStays) << c.name;
+    if (c.fileStays) {
+      EXPECT_EQ(Blocks(ReadBytes(report)).size(), c.blocks) << c.name;
+    }
+  }
+}
+
+TEST(HeadlessReport, DashAndTheNamesOfStandardOutputWriteThere) {
+  const FixtureTree tree;
+  tree.File("a/f", 1000);
+  const TempDir scratch;
+  const std::string saved = (scratch / "r.txt").string();
+  const Captured none, err;
+  HeadlessOutput io = OutputTo(none, err);
+  ASSERT_EQ(WriteReports(saved, Language::English, {tree.root(), tree.root()}, io),
+            exit_code::kOk);
+  const std::string expected = ReadBytes(saved);
+  // A pipe, as in `dirweigh --report /dev/stdout DIR | less`, which no file
+  // of that name could be opened for.
+  for (const char* kind : {"-", "/dev/fd/N", "/proc/self/fd/N"}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::FILE* out = ::fdopen(ends[1], "w");
+    std::string name = kind;
+    if (name.back() == 'N') name.replace(name.size() - 1, 1, std::to_string(ends[1]));
+    io.out = out;
+    EXPECT_EQ(WriteReports(name, Language::English, {tree.root(), tree.root()}, io),
+              exit_code::kOk)
+        << kind;
+    std::fclose(out);
+    std::string got;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    EXPECT_EQ(got, expected) << kind;
+    EXPECT_FALSE(std::filesystem::exists(name)) << kind;
+  }
+  EXPECT_EQ(err.text(), "");
+}
+
 TEST(HeadlessReport, ARunStartedWithCtrlCIgnoredKeepsIgnoringIt) {
   // As a background job of a script or under nohup: a Ctrl+C meant for the
   // foreground job must not end the report.
@@ -270,6 +363,72 @@ TEST(HeadlessReport, ShowsProgressOnATerminalInOneLineThatFits) {
   EXPECT_EQ(quiet.text(), "");
 }
 
+// du names the folder that could not be read; so does every failure line,
+// not the start directory the analysis began at.
+TEST(HeadlessReport, AFailureLineNamesTheFolderThatFailed) {
+  const FixtureTree tree;
+  tree.File("f", 10);
+  FakeDir deep = Dir("deep", 1, 1);
+  deep.outcome = DirListing::Outcome::Failed;
+  deep.number = 57;
+  deep.statement = 3060;
+  FakeDir escape = Dir("esc\x1b[2J", 1, 1);
+  escape.throws = true;
+  FakeSource source(Dir("r", 1, 10, {Dir("a", 1, 1, {Dir("b", 0, 0), deep}), escape}));
+  const TempDir scratch;
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  io.source = &source;
+  EXPECT_EQ(WriteReports((scratch / "r.txt").string(), Language::English, {tree.root()}, io),
+            exit_code::kFailed);
+  EXPECT_EQ(err.text(),
+            "dirweigh: " + tree.root() +
+                "/a/deep: GetFileSpace: error 57 (Device I/O error) in statement 3060\n"
+                "dirweigh: " +
+                tree.root() +
+                "/esc\\033[2J: GetDirSpace: error 7 (Out of memory) in statement 20260\n");
+}
+
+// A terminal obeys control characters (ESC sets its title, a C1 CSI starts a
+// command): wherever a name reaches one it is escaped. A CSV that goes to a
+// file or a pipe keeps the bytes of the names.
+TEST(HeadlessCsv, NamesReachATerminalEscapedAndAFileAsTheyAre) {
+  const FixtureTree tree;
+  tree.File("esc\x1b]0;title\a/f", 10);
+  tree.File("c1\xc2\x9b?25l/f", 20);
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal);
+    const Captured out, err;
+    HeadlessOutput io = OutputTo(out, err);
+    io.outTerminal = terminal;
+    io.progress = terminal;
+    ASSERT_EQ(WriteCsv(tree.root(), io), exit_code::kOk);
+    const std::string csv = out.text();
+    const std::string escaped[] = {"/esc\\033]0;title\\a", "/c1\\302\\233?25l"};
+    const std::string raw[] = {"/esc\x1b]0;title\a", "/c1\xc2\x9b?25l"};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NE(csv.find(tree.root() + (terminal ? escaped : raw)[i]), std::string::npos) << csv;
+      EXPECT_EQ(csv.find(raw[i]) != std::string::npos, !terminal) << csv;
+    }
+    // The progress line: its own "\r" and "\x1b[K", nothing from the names.
+    std::string progress = err.text();
+    for (std::size_t at; (at = progress.find("\x1b[K")) != std::string::npos;)
+      progress.erase(at, 3);
+    EXPECT_EQ(progress.find_first_of("\x1b\a\x9b"), std::string::npos) << progress;
+    if (terminal) {
+      EXPECT_NE(progress.find("esc\\033]0;title\\a"), std::string::npos) << progress;
+    }
+  }
+
+  // An error line, on a terminal or not, is one line without controls.
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  const std::string gone = tree.Path("gone\x1b[2J\xc2\x9b\n");
+  EXPECT_EQ(WriteCsv(gone, io), exit_code::kFailed);
+  EXPECT_EQ(err.text(),
+            "dirweigh: " + tree.root() + "/gone\\033[2J\\302\\233\\n: Path not found\n");
+}
+
 // RFC 4180 records: fields split at commas, records at CR LF, quoted fields
 // with doubled quotes and line breaks inside.
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
@@ -302,45 +461,59 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   return records;
 }
 
-TEST(HeadlessCsv, ReadsBackAsTheRowsOfTheListWithExactBytes) {
+TEST(HeadlessCsv, ReadsBackWithExactBytesAndNumbersForProgramsInEveryLocale) {
   const FixtureTree tree;
   MakeTree(tree);
-  const Captured out, err;
-  HeadlessOutput io = OutputTo(out, err);
-  ASSERT_EQ(WriteCsv(tree.root(), io), exit_code::kOk);
-  EXPECT_EQ(err.text(), "");
-
-  // The list window's rows for the same tree, in their shown order.
-  MainWindowHarness h;
-  ASSERT_TRUE(h.Start());
-  h.Choose(tree.root());
-  h.Activate(h.window->listWindow(2));
-  h.Click("StartButton");
-  const GridStore& grid = h.window->listWindow(2)->grid();
   const std::string& r = tree.root();
-  const std::map<std::string, std::string> bytes = {
-      {r, "20000"},
-      {r + "/with space", "3001000"},
-      {r + "/\xc3\xa4rger", "2000000"},
-      {r + "/\xed\x95\x9c\xea\xb5\xad", "1234567890"},
-      {r + "/bad\xff", "500000"},
-      {r + "/comma, \"quoted\"", "40000"},
-      {r + "/new\nline", "7000"},
+  using Records = std::vector<std::vector<std::string>>;
+  const Records expected = {
+      {"path", "files", "bytes", "megabytes", "percent"},
+      {r + "/\xed\x95\x9c\xea\xb5\xad", "1", "1234567890", "1234.57", "99.55"},
+      {r + "/with space", "2", "3001000", "3.00", "0.24"},
+      {r + "/\xc3\xa4rger", "1", "2000000", "2.00", "0.16"},
+      {r + "/bad\xef\xbf\xbd", "1", "500000", "0.50", "0.04"},  // as the list shows it
+      {r + "/comma, \"quoted\"", "1", "40000", "0.04", "0.00"},
+      {r, "1", "20000", "0.02", "0.00"},
+      {r + "/new\nline", "1", "7000", "0.01", "0.00"},
   };
-  std::vector<std::vector<std::string>> expected = {
-      {"path", "files", "bytes", "megabytes", "percent"}};
-  for (int row = 1; row < grid.rowCount() - 1; ++row) {
-    const std::string& path = grid.text(row, 0);
-    expected.push_back({QString::fromUtf8(path.c_str()).toStdString(), grid.text(row, 1),
-                        bytes.at(path), grid.text(row, 2), grid.text(row, 3)});
+  // German separators in the list ("1.234,57") leave the CSV as it is.
+  for (const NumberFormat& numbers : {EnglishNumbers(), GermanNumbers()}) {
+    const Captured out, err;
+    HeadlessOutput io = OutputTo(out, err);
+    io.numbers = numbers;
+    ASSERT_EQ(WriteCsv(r, io), exit_code::kOk);
+    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(ParseCsv(out.text()), expected) << out.text();
+    EXPECT_NE(out.text().find("\"" + r + "/new\nline\","), std::string::npos);
+    EXPECT_EQ(out.text().substr(out.text().size() - 2), "\r\n");
   }
-  ASSERT_EQ(expected.size(), bytes.size() + 1);
-  EXPECT_EQ(ParseCsv(out.text()), expected) << out.text();
-  // Largest share first; the name that is not UTF-8 as the list shows it.
-  EXPECT_EQ(expected[1][3], "1,234.57");
-  EXPECT_NE(out.text().find(r + "/bad\xef\xbf\xbd,1,500000,0.50,"), std::string::npos);
-  EXPECT_NE(out.text().find("\"" + r + "/new\nline\","), std::string::npos);
-  EXPECT_EQ(out.text().substr(out.text().size() - 2), "\r\n");
+}
+
+TEST(HeadlessCsv, EqualBytesGoByPathAndATreeWithoutBytesHasNoShares) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::int64_t>> files;
+    std::vector<std::string> rows;  // after the header: path below the root, bytes, percent
+  } cases[] = {
+      {"equal bytes",
+       {{"b/f", 500}, {"a/f", 500}, {"c/f", 1000}},
+       {"/c,1000,50.00", "/a,500,25.00", "/b,500,25.00", ",0,0.00"}},
+      {"no bytes", {{"b/f", 0}, {"a/f", 0}}, {",0,0.00", "/a,0,0.00", "/b,0,0.00"}},
+      {"only the own files", {{"f", 10}}, {",10,100.00"}},
+  };
+  for (const Case& c : cases) {
+    const FixtureTree tree;
+    for (const auto& [name, bytes] : c.files) tree.File(name, bytes);
+    const Captured out, err;
+    HeadlessOutput io = OutputTo(out, err);
+    ASSERT_EQ(WriteCsv(tree.root(), io), exit_code::kOk) << c.name;
+    std::vector<std::string> rows;
+    for (const auto& record : ParseCsv(out.text())) {
+      if (record[0] == "path") continue;
+      rows.push_back(record[0].substr(tree.root().size()) + "," + record[2] + "," + record[4]);
+    }
+    EXPECT_EQ(rows, c.rows) << c.name;
+  }
 }
 
 TEST(HeadlessCsv, QuotesOnlyTheFieldsThatNeedIt) {
@@ -350,6 +523,9 @@ TEST(HeadlessCsv, QuotesOnlyTheFieldsThatNeedIt) {
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"two\nlines", "\"two\nlines\""},
       {"cr\r", "\"cr\r\""},
+      // Spreadsheets that split at ';' or tab would take "=3+3" as a formula.
+      {"semi;=3+3", "\"semi;=3+3\""},
+      {"tab\t=3+3", "\"tab\t=3+3\""},
       {"", ""},
   };
   for (const auto& [text, field] : cases) EXPECT_EQ(CsvField(text), field) << text;

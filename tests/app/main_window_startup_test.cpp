@@ -2,8 +2,10 @@
 // selection window and the Window menu.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 
 #include "dialogs/language_dialog.h"
 #include "dialogs/layout.h"
@@ -168,6 +170,69 @@ TEST(MainWindowStartup, TheSelectionWindowIsDockedAfterResizeAndCascade) {
   EXPECT_EQ(select->pos(), DockedPlace(*h.window));
 }
 
+TEST(MainWindowStartup, TheDockedSelectionWindowFollowsTheVerticalScrollBar) {
+  MainWindowHarness h;
+  ASSERT_TRUE(h.Start());
+  QMdiSubWindow* select = h.window->selectSubWindow();
+  const QScrollBar* bar = h.window->mdiArea()->verticalScrollBar();
+  const auto settle = [] { QCoreApplication::sendPostedEvents(); };
+
+  // Tile leaves the lower window partly outside, so the bar shows; Cascade
+  // docks while it still shows, and the bar goes right after.
+  h.window->Tile();
+  settle();
+  ASSERT_TRUE(bar->isVisible());
+  h.window->Cascade();
+  settle();
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_EQ(select->pos(), DockedPlace(*h.window));
+
+  // A list window moved down past the bottom brings the bar back: the
+  // docked window keeps clear of it, and returns when the bar goes.
+  QMdiSubWindow* list = h.window->subWindowOf(h.window->listWindow(2));
+  const QPoint listPlace = list->pos();
+  list->move(listPlace.x(), h.window->mdiArea()->height());
+  settle();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(select->pos(), DockedPlace(*h.window) - QPoint(bar->width(), 0));
+  list->move(listPlace);
+  settle();
+  ASSERT_FALSE(bar->isVisible());
+  EXPECT_EQ(select->pos(), DockedPlace(*h.window));
+
+  // A selection window moved away is not docked: it stays where it was put.
+  const QPoint away(5, 40);
+  select->move(away);
+  list->move(listPlace.x(), h.window->mdiArea()->height());
+  settle();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(select->pos(), away);
+}
+
+// The design size is the client area below the menu bar, and the MDI area
+// fills it between the button bar and the status panel.
+TEST(MainWindowStartup, TheClientAreaBelowTheMenuBarHasTheDesignSize) {
+  for (const char* settings : {"[Setup]\nSprache=E\n", ""}) {  // "": after the language dialog
+    SCOPED_TRACE(settings);
+    MainWindowHarness h(settings);
+    if (!h.Start()) {
+      qobject_cast<LanguageDialog*>(h.window->languageDialog())
+          ->controls()
+          .get<QAbstractButton>("OkButton")
+          ->click();
+    }
+    ASSERT_TRUE(h.window->isVisible());
+    const QWidget* client = h.window->centralWidget();
+    const QMenuBar* menus = h.window->menuBar();
+    EXPECT_EQ(client->size(), QSize(Twips(8436), Twips(6624)));
+    EXPECT_GT(menus->height(), 0);
+    EXPECT_EQ(client->y(), menus->geometry().bottom() + 1);
+    EXPECT_EQ(h.window->height(), menus->height() + Twips(6624));
+    EXPECT_EQ(h.window->mdiArea()->geometry(),
+              QRect(0, Twips(792), Twips(8436), Twips(6252) - Twips(792)));
+  }
+}
+
 TEST(MainWindowStartup, TheWindowMenuListsTheChildWindowsByTitle) {
   MainWindowHarness h;
   ASSERT_TRUE(h.Start());
@@ -186,7 +251,7 @@ TEST(MainWindowStartup, TheWindowMenuListsTheChildWindowsByTitle) {
       checked.push_back(a->isChecked());
     }
     EXPECT_EQ(texts,
-              (std::vector<std::string>{"Cascade", "Arrange", "Tile", "&1 ", "&2 /data/a&&b"}));
+              (std::vector<std::string>{"&Cascade", "&Arrange", "&Tile", "&1 ", "&2 /data/a&&b"}));
     EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false, true}));
   }
   // Choosing an entry activates that window.

@@ -135,24 +135,40 @@ TEST_F(RowActionsTest, DoubleClickOnASubdirectoryAnalysesItIntoANewListWindow) {
   EXPECT_TRUE(h->prompt.shown.empty());
 }
 
-TEST_F(RowActionsTest, ADirectoryRemovedSinceTheAnalysisIsReported) {
-  Analyse();
-  fs::remove_all(tree + "/big");
-  DoubleClickRow(view, RowOf(tree + "/big"));
-  ASSERT_EQ(h->prompt.shown.size(), 1u);
-  EXPECT_EQ(
-      h->prompt.shown[0].text.rfind("Modul Grid1_DblClick\nErrornumber 76: Path not found", 0), 0u)
-      << h->prompt.shown[0].text;
-  EXPECT_EQ(OpenWindows(), 1);
-  EXPECT_FALSE(h->window->state().runActive);
+// A folder removed since the analysis is an everyday event: said plainly in
+// the program's language, not as a fault to report.
+TEST_F(RowActionsTest, ADirectoryRemovedSinceTheAnalysisIsSaidToBeGone) {
+  for (const char* language : {"E", "D"}) {
+    Analyse(language);
+    fs::remove_all(tree + "/big");
+    DoubleClickRow(view, RowOf(tree + "/big"));
+    ASSERT_EQ(h->prompt.shown.size(), 1u) << language;
+    const std::string expected = language == std::string("D")
+                                     ? "Das Verzeichnis existiert nicht mehr:\n" + tree + "/big"
+                                     : "The directory no longer exists:\n" + tree + "/big";
+    EXPECT_EQ(h->prompt.shown[0].text, expected);
+    EXPECT_FALSE(h->prompt.shown[0].stopIcon);
+    EXPECT_EQ(OpenWindows(), 1);
+    EXPECT_FALSE(h->window->state().runActive);
+  }
 }
 
 TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   Analyse();
-  const std::vector<MenuItem> subdirectory = {
-      {"Analyse", true}, {"Open in file manager", true}, {"Copy path", true}};
-  const std::vector<MenuItem> startRow = {
-      {"Analyse", false}, {"Open in file manager", true}, {"Copy path", true}};
+  const std::vector<MenuItem> subdirectory = {{"Analyse", true},
+                                               {"Analyse again\tF5", true},
+                                               {"Open in file manager", true},
+                                               {"Copy path", true},
+                                               {"Exclude from analysis", true},
+                                               {"", true},
+                                               {"Changes since ...", true}};
+  const std::vector<MenuItem> startRow = {{"Analyse", false},
+                                          {"Analyse again\tF5", true},
+                                          {"Open in file manager", true},
+                                          {"Copy path", true},
+                                          {"Exclude from analysis", false},
+                                          {"", true},
+                                          {"Changes since ...", true}};
 
   // The right button on a row makes it current and opens its menu.
   const QPoint at = CentreOfRow(view, RowOf(tree + "/big"));
@@ -178,11 +194,14 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   view->setCurrentIndex(view->model()->index(RowOf(tree + "/bad\xff"), 0));
   PressKey(view, Qt::Key_F10, Qt::ShiftModifier);
   ASSERT_EQ(Items(actions->openMenu()), subdirectory);
-  actions->openMenu()->actions()[1]->trigger();
   actions->openMenu()->actions()[2]->trigger();
+  actions->openMenu()->actions()[3]->trigger();
   // The folder goes to the desktop's handler byte for byte.
   EXPECT_EQ(opened, std::vector<std::string>{"file://" + tree + "/bad%FF"});
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), tree + "/bad\xef\xbf\xbd");
+  // That is the path as the list shows it.
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            view->model()->index(RowOf(tree + "/bad\xff"), 0).data().toString());
   actions->openMenu()->actions()[0]->trigger();
   actions->openMenu()->close();
   ASSERT_NE(h->window->listWindow(3), nullptr);
@@ -194,12 +213,56 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   EXPECT_EQ(actions->ShowMenu(first->grid().rowCount() - 2, QPoint()), nullptr);
 }
 
+TEST_F(RowActionsTest, ReturnOnARowDoesWhatTheDoubleClickDoes) {
+  Analyse();
+  struct Case {
+    std::string row;
+    int key;
+    bool opensWindow;
+  } cases[] = {
+      {tree, Qt::Key_Return, false},  // the start directory's own files
+      {tree + "/big", Qt::Key_Return, true},
+      {tree + "/bad\xff", Qt::Key_Enter, true},
+  };
+  for (const Case& c : cases) {
+    const int before = OpenWindows();
+    h->Activate(first);
+    view->setCurrentIndex(view->model()->index(RowOf(c.row), 1));
+    PressKey(view, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    EXPECT_EQ(OpenWindows(), before + (c.opensWindow ? 1 : 0)) << c.row;
+    if (c.opensWindow) {
+      EXPECT_EQ(h->window->activeListWindow()->startDirectory(), c.row);
+    }
+  }
+}
+
+TEST_F(RowActionsTest, AFileManagerThatDoesNotStartIsSaidSo) {
+  for (const char* language : {"E", "D"}) {
+    Analyse(language);
+    actions->setOpenUrl([](const QUrl&) { return false; });
+    actions->OpenInFileManager(tree + "/bad\xff");
+    ASSERT_EQ(h->prompt.shown.size(), 1u) << language;
+    const ShownMessage& m = h->prompt.shown[0];
+    EXPECT_EQ(m.text, std::string(*language == 'D'
+                                      ? "Es ließ sich kein Dateimanager starten, um dies zu öffnen:\n"
+                                      : "No file manager could be started to open\n") +
+                          tree + "/bad\xef\xbf\xbd");
+    EXPECT_EQ(m.buttons, Buttons::Ok);
+    EXPECT_FALSE(m.stopIcon);
+  }
+}
+
 TEST_F(RowActionsTest, TheMenuSpeaksGermanInAGermanProgram) {
   Analyse("D");
   ASSERT_NE(actions->ShowMenu(RowOf(tree + "/big"), QPoint()), nullptr);
   EXPECT_EQ(Items(actions->openMenu()),
-            (std::vector<MenuItem>{
-                {"Analysieren", true}, {"Im Dateimanager öffnen", true}, {"Pfad kopieren", true}}));
+            (std::vector<MenuItem>{{"Analysieren", true},
+                                   {"Erneut analysieren\tF5", true},
+                                   {"Im Dateimanager öffnen", true},
+                                   {"Pfad kopieren", true},
+                                   {"Von der Analyse ausnehmen", true},
+                                   {"", true},
+                                   {"Änderungen seit ...", true}}));
 }
 
 TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
@@ -215,6 +278,7 @@ TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
     if (actions->openMenu() != nullptr) actions->openMenu()->close();
     DoubleClickRow(view, RowOf(tree + "/big"));
     actions->Analyse(tree + "/big");
+    actions->AnalyseAgain();
     windowsDuringRun = OpenWindows();
   });
   view->setCurrentIndex(view->model()->index(RowOf(tree + "/big"), 0));
@@ -222,11 +286,72 @@ TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
   h->Click("StartButton");  // a second analysis into a new window
   EXPECT_TRUE(done);
   EXPECT_EQ(duringRun,
-            (std::vector<MenuItem>{
-                {"Analyse", false}, {"Open in file manager", false}, {"Copy path", false}}));
+            (std::vector<MenuItem>{{"Analyse", false},
+                                   {"Analyse again\tF5", false},
+                                   {"Open in file manager", false},
+                                   {"Copy path", false},
+                                   {"Exclude from analysis", false},
+                                   {"", true},
+                                   {"Changes since ...", false}}));
   EXPECT_EQ(windowsDuringRun, 2);
   EXPECT_EQ(OpenWindows(), 2);
   EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(RowActionsTest, F5AndAnalyseAgainRunTheStartDirectoryIntoTheSameWindow) {
+  Analyse();
+  QAction* f5 = nullptr;
+  for (QAction* a : h->window->actions()) {
+    if (a->shortcut() == QKeySequence(Qt::Key_F5)) f5 = a;
+  }
+  ASSERT_NE(f5, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+  } cases[] = {
+      {"F5", [f5] { f5->trigger(); }},
+      {"the menu",
+       [this] {
+         ASSERT_NE(actions->ShowMenu(RowOf(tree + "/big"), QPoint()), nullptr);
+         actions->openMenu()->actions()[1]->trigger();
+       }},
+  };
+  int added = 0;
+  for (const Case& c : cases) {
+    // Something else chosen meanwhile, and the tree grown since.
+    h->Choose(h->dir.path());
+    h->Activate(first);
+    MakeFile(h->dir / "tree" / ("new" + std::to_string(++added)), 10);
+    c.press();
+    EXPECT_EQ(OpenWindows(), 1) << c.name;
+    EXPECT_EQ(h->window->activeListWindow(), first) << c.name;
+    EXPECT_EQ(first->startDirectory(), tree) << c.name;
+    EXPECT_EQ(h->window->selectWindow()->startDirectory(), tree) << c.name;
+    EXPECT_NE(first->totalsLine().find(" in " + std::to_string(4 + added) + " Files"),
+              std::string::npos)
+        << c.name << ": " << first->totalsLine();
+    EXPECT_FALSE(h->window->state().runActive) << c.name;
+  }
+
+  // Not with the selection window active, nor for a window with no analysis.
+  h->ActivateSelectWindow();
+  f5->trigger();
+  EXPECT_EQ(OpenWindows(), 1);
+  h->window->AnalyseAgain(nullptr);
+  const int empty = h->window->IniNewChild();
+  f5->trigger();
+  EXPECT_TRUE(h->window->listWindow(empty)->startDirectory().empty());
+  EXPECT_TRUE(h->prompt.shown.empty());
+
+  // A start directory removed since: a plain message, the rows stay.
+  const std::string rows = first->grid().text(1, 0);
+  fs::remove_all(tree);
+  h->Activate(first);
+  f5->trigger();
+  ASSERT_EQ(h->prompt.shown.size(), 1u);
+  EXPECT_EQ(h->prompt.shown[0].text, "The directory no longer exists:\n" + tree);
+  EXPECT_FALSE(h->prompt.shown[0].stopIcon);
+  EXPECT_EQ(first->grid().text(1, 0), rows);
 }
 
 TEST_F(RowActionsTest, AHeadingSelectsItsSortOptionAndASecondClickTurnsTheOrder) {
@@ -248,19 +373,33 @@ TEST_F(RowActionsTest, AHeadingSelectsItsSortOptionAndASecondClickTurnsTheOrder)
       {2, 2, false, tree + "/big"},
       {3, 3, false, tree + "/big"},
   };
+  QHeaderView* header = view->horizontalHeader();
+  const auto indicatorShows = [header](int field, bool ascending) {
+    return header->isSortIndicatorShown() && header->sortIndicatorSection() == field &&
+           header->sortIndicatorOrder() == (ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  };
+  EXPECT_FALSE(header->isSortIndicatorShown());  // until a heading is used
   for (const Step& s : steps) {
     ClickHeading(view, s.heading);
     EXPECT_TRUE(checked("fctlSortField", s.field)) << s.heading;
     EXPECT_TRUE(checked("fctlSortOrder", s.ascending ? 0 : 1)) << s.heading;
+    EXPECT_TRUE(indicatorShows(s.field, s.ascending)) << s.heading;
+    // The heading sorted; it selected nothing.
+    EXPECT_TRUE(view->selectionModel()->selectedIndexes().isEmpty()) << s.heading;
     if (s.field != 1) {
       EXPECT_EQ(first->grid().text(1, 0), s.firstRow) << s.heading;
     }
   }
   // The option buttons and the headings keep agreeing the other way round.
   first->controls().get<QAbstractButton>("fctlSortField", 1)->click();
+  EXPECT_TRUE(indicatorShows(1, false));
   ClickHeading(view, 1);
+  EXPECT_TRUE(indicatorShows(1, true));
   EXPECT_TRUE(checked("fctlSortField", 1));
   EXPECT_TRUE(checked("fctlSortOrder", 0));
+  // The chart sorts by percent, largest first, without a click.
+  h->Click("ChartButton");
+  EXPECT_TRUE(indicatorShows(3, false));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the proposed directory, editing, saving, the drive list and the help line.
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QListWidget>
@@ -263,6 +265,26 @@ TEST(ScriptWindowOpen, OneWindowAtATimeAndClosingReleasesTheScriptButton) {
   // Opened again, it is loaded afresh: what was not saved is gone.
   ScriptWindow* again = OpenScript(h);
   EXPECT_EQ(again->entries(), std::vector<std::string>{"/a"});
+}
+
+TEST(ScriptWindowOpen, EscapeIsTheCloseButton) {
+  MainWindowHarness h(SettingsWithScript({"/a"}));
+  ASSERT_TRUE(h.Start());
+  ScriptWindow* w = OpenScript(h);
+  QAction* escape = nullptr;
+  for (QAction* a : w->actions()) {
+    if (a->shortcut() == QKeySequence(Qt::Key_Escape)) escape = a;
+  }
+  ASSERT_NE(escape, nullptr);
+  // Only where Close can be pressed.
+  ScriptButton(w, "CloseButton")->setEnabled(false);
+  escape->trigger();
+  EXPECT_TRUE(w->isVisible());
+  ScriptButton(w, "CloseButton")->setEnabled(true);
+  h.Button("ScriptButton")->setDown(true);
+  escape->trigger();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(h.Button("ScriptButton")->isDown());
 }
 
 }  // namespace

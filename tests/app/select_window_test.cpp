@@ -78,6 +78,32 @@ TEST(SelectWindow, AStartDirectoryThatCannotBeOpenedChangesNothing) {
   }
 }
 
+TEST(SelectWindow, TheDriveOfAPathIsReadyWhenItsRootCanBeListed) {
+  struct Case {
+    const char* path;
+    bool ready;
+  } cases[] = {{"/media/cd/films", false},  // the root fails as a device
+               {"/media/locked/x", false},  // the root cannot be read
+               {"/gone/deeper", true},      // on "/", whose root lists
+               {"/media/usb/photos", true}};
+  for (const Case& c : cases) {
+    Fixture f;
+    f.dirs.failures["/media/locked"] = err::kPathFileAccess;
+    f.drive1->setVolumes({{"/", "ext4"},
+                          {"/media/cd", "iso9660"},
+                          {"/media/locked", "tmpfs"},
+                          {"/media/usb", "vfat"}});
+    try {
+      f.window.checkDriveReady(c.path);
+      EXPECT_TRUE(c.ready) << c.path;
+    } catch (const Failure& e) {
+      EXPECT_FALSE(c.ready) << c.path;
+      EXPECT_EQ(e.number(), err::kDeviceUnavailable) << c.path;
+    }
+    EXPECT_EQ(f.window.startDirectory(), "/home/user");
+  }
+}
+
 TEST(SelectWindow, ChoosingADriveOpensItsCurrentDirectory) {
   Fixture f;
   f.FocusDriveList();

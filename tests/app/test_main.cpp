@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
   // not exist, as for "nobody") or reads what it holds.
   const dw::testing::TempDir home;
   qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+  // Analyses are recorded in the history under the state folder: the tests'
+  // go to that home as well, never to the user's.
+  qputenv("XDG_STATE_HOME", QByteArray::fromStdString((home.path() / "state").string()));
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

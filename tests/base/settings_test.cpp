@@ -40,11 +40,34 @@ TEST_F(SettingsFile, EveryKeyHasItsDefaultWhenNothingIsStored) {
     for (int place = 0; place < ini::kScriptPlaces; ++place) {
       EXPECT_EQ(ReadScriptPlace(file, place), "") << place;
     }
+    EXPECT_FALSE(ReadScanOptions(file).any());
     RecordingReporter reporter;
     EXPECT_EQ(IniHolenSpalte(file, reporter), (ColumnWidths{2000, 500, 500, 500}));
     EXPECT_TRUE(reporter.reports.empty());
     EXPECT_EQ(std::filesystem::exists(path), content != nullptr) << "reading created the file";
   }
+}
+
+TEST_F(SettingsFile, ScanOptionsKeepTheirOwnSectionAndShrinkWithoutLeftovers) {
+  WriteBytes(path, "[Script]\nPfad0=/a\n");
+  WriteExclusions(file, {".snapshot", "/srv/old backup", "*.iso"});
+  WriteSwitch(file, ini::kOneFileSystem, true);
+  ScanOptions read = ReadScanOptions(file);
+  EXPECT_EQ(read.exclude, (std::vector<std::string>{".snapshot", "/srv/old backup", "*.iso"}));
+  EXPECT_TRUE(read.oneFileSystem);
+  EXPECT_FALSE(read.countLinksOnce);
+
+  WriteExclusions(file, {"*.iso"});
+  WriteSwitch(file, ini::kOneFileSystem, false);
+  WriteSwitch(file, ini::kCountLinksOnce, true);
+  read = ReadScanOptions(file);
+  EXPECT_EQ(read.exclude, (std::vector<std::string>{"*.iso"}));
+  EXPECT_FALSE(read.oneFileSystem);
+  EXPECT_TRUE(read.countLinksOnce);
+  EXPECT_EQ(ReadScriptPlace(file, 0), "/a");
+  // A place emptied by hand is skipped, the places after it still count.
+  WriteBytes(path, "[ausnahmen]\nMuster0=\nMuster1=tmp\n");
+  EXPECT_EQ(ReadScanOptions(file).exclude, (std::vector<std::string>{"tmp"}));
 }
 
 TEST_F(SettingsFile, NamesMatchWithoutCaseAndTheFirstMatchWins) {
@@ -140,6 +163,28 @@ TEST_F(SettingsFile, AWriteChangesOnlyItsOwnValue) {
   }
 }
 
+// The last line may end in CRs without a LF: one of them is its line end,
+// the others belong to the value, and a write elsewhere keeps them so.
+TEST_F(SettingsFile, CarriageReturnsAtTheEndOfTheFileStayWithTheirValue) {
+  for (const char* newline : {"\n", "\r\n"}) {
+    for (const char* ending : {"\r", "\r\r", "\r\r\r"}) {
+      const std::string before = std::string("[Setup]") + newline + "Sprache=D" + newline +
+                                 "[Other]" + newline + "Key=v" + ending;
+      for (const auto& [section, key] :
+           {std::pair{"Other", "New"}, std::pair{"Third", "New"}, std::pair{"Setup", "Sprache"}}) {
+        SCOPED_TRACE(std::string(section) + (newline[0] == '\r' ? " CR LF " : " LF ") +
+                     std::to_string(std::string(ending).size()));
+        WriteBytes(path, before);
+        const std::string value = file.GetPrivateProfileString("Other", "Key", "?");
+        EXPECT_EQ(value, "v" + std::string(std::string(ending).size() - 1, '\r'));
+        ASSERT_TRUE(file.WritePrivateProfileString(section, key, "x"));
+        EXPECT_EQ(file.GetPrivateProfileString("Other", "Key", "?"), value);
+        EXPECT_EQ(file.GetPrivateProfileString(section, key, "?"), "x");
+      }
+    }
+  }
+}
+
 TEST_F(SettingsFile, BrokenLinesAreIgnoredOnReading) {
   using namespace std::string_literals;
   WriteBytes(path,
@@ -193,6 +238,9 @@ TEST_F(SettingsFile, ValuesThatWouldSplitTheLineAreRefused) {
     EXPECT_FALSE(file.WritePrivateProfileString("LetzterPfad", "Pf\nad", "x"));
     EXPECT_FALSE(file.WritePrivateProfileString("Letzter]Pfad", "Pfad", "x"));
     EXPECT_FALSE(file.WritePrivateProfileString("LetzterPfad", "Pf=ad", "x"));
+    // A key line beginning with "[" would read back as a section header.
+    EXPECT_FALSE(file.WritePrivateProfileString("LetzterPfad", "[Setup]", "x"));
+    EXPECT_FALSE(file.WritePrivateProfileString("LetzterPfad", " [Setup", "x]"));
     EXPECT_EQ(ReadBytes(path), before);
   }
   try {

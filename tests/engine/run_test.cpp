@@ -73,12 +73,24 @@ TEST(Run, PercentagesAddUpWithTheLastDataRowTakingTheRest) {
            Case{"a single row",
                 Dir("r", 4, 2500000),
                 {{"/r", "4", "2.50", "100.00"}, {"", "", "", ""}}},
+           // Shares come from the exact bytes, not from the rounded megabytes.
            Case{"a directory under 5,000 bytes",
                 Dir("r", 1, 4999, {Dir("small", 1, 4000), Dir("big", 1, 3000000)}),
-                {{"/r", "1", "0.00", "0.00"},
-                 {"/r/big", "1", "3.00", "100.00"},
-                 {"/r/small", "1", "0.00", "0.00"},
+                {{"/r", "1", "0.00", "0.17"},
+                 {"/r/big", "1", "3.00", "99.70"},
+                 {"/r/small", "1", "0.00", "0.13"},
                  {"", "", "", ""}}},
+           Case{"two folders of 10 bytes",
+                Dir("r", 0, 0, {Dir("a", 1, 10), Dir("b", 1, 10)}),
+                {{"/r", "0", "0.00", "0.00"},
+                 {"/r/a", "1", "0.00", "47.62"},
+                 {"/r/b", "1", "0.00", "52.38"},
+                 {"", "", "", ""}}},
+           // The + 1 of the divisor leaves the last, empty row its rest.
+           Case{
+               "the whole tree in the start directory",
+               Dir("r", 1, 10000, {Dir("empty", 0, 0)}),
+               {{"/r", "1", "0.01", "99.99"}, {"/r/empty", "0", "0.00", "0.01"}, {"", "", "", ""}}},
            Case{"thirds",
                 Dir("r", 0, 0, {Dir("a", 1, 1000000), Dir("b", 1, 1000000), Dir("c", 1, 1000000)}),
                 {{"/r", "0", "0.00", "0.00"},
@@ -93,6 +105,26 @@ TEST(Run, PercentagesAddUpWithTheLastDataRowTakingTheRest) {
     EXPECT_EQ(AllRows(f.grid), c.rows) << c.what;
     EXPECT_TRUE(f.host.reports.empty()) << c.what;
   }
+}
+
+TEST(Run, ManySmallEqualFoldersShareEquallyAndNoneIsNegative) {
+  // 200 folders of 15,000 bytes: each 0.015 MB rounds to 0.02 MB, which as
+  // a basis would give 199 rows 0.67 % and the last -32.67 %.
+  std::vector<FakeDir> folders;
+  for (int i = 0; i < 200; ++i) folders.push_back(Dir("d" + std::to_string(1000 + i), 1, 15000));
+  RunFixture f;
+  f.Go(Dir("r", 0, 0, std::move(folders)));  // sorted by percent, largest first
+  ASSERT_EQ(f.grid.rowCount(), 203);
+  EXPECT_EQ(f.grid.text(201, 0), "/r");
+  EXPECT_EQ(f.grid.text(201, 3), "0.00");
+  for (int r = 1; r <= 200; ++r) {
+    EXPECT_EQ(f.grid.text(r, 2), "0.02") << r;
+    EXPECT_EQ(f.grid.text(r, 3), "0.50") << f.grid.text(r, 0);
+  }
+  // The chart and the sort by share work on the same values.
+  ASSERT_EQ(f.table.size(), 201u);
+  for (std::size_t k = 0; k < 200; ++k) EXPECT_FLOAT_EQ(f.table[k].percent, 0.5f) << k;
+  EXPECT_TRUE(f.host.reports.empty());
 }
 
 TEST(Run, StepsThroughTheWindowInOrderAndSortsLargestFirst) {

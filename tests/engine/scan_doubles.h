@@ -54,6 +54,12 @@ class RecordingHost : public RunHost {
     reports.push_back({std::string(procedure), number, statement, std::string(text)});
     log.push_back("report " + std::string(procedure));
   }
+  std::vector<std::string> failedIn;  // the folder of each walk failure
+  void ReportFailureIn(const std::string& folder, std::string_view procedure, int number,
+                       long statement, std::string_view text) override {
+    failedIn.push_back(folder);
+    ReportError(procedure, number, statement, text);
+  }
   void Yield() override {
     if (onYield) onYield();
     ++yields;

@@ -140,6 +140,45 @@ TEST(GetDirSpace, FailuresAffectOnlyTheirOwnDirectory) {
   EXPECT_EQ(s.totals.totalBytes, 11);
 }
 
+// Each failure names the folder it happened in: the one being read, or the
+// level whose own step failed.
+TEST(GetDirSpace, AFailureNamesItsFolder) {
+  const auto failing = [](std::string name) {
+    FakeDir d = Dir(std::move(name), 1, 1);
+    d.outcome = DirListing::Outcome::Failed;
+    d.number = 57;
+    d.statement = 3060;
+    return d;
+  };
+  const auto throwing = [](std::string name) {
+    FakeDir d = Dir(std::move(name), 1, 1);
+    d.throws = true;
+    return d;
+  };
+  FakeDir failingRoot = failing("r");
+  failingRoot.subdirs = {Dir("A", 1, 1)};
+  struct Case {
+    const char* what;
+    FakeDir root;
+    std::vector<std::string> folders;
+  };
+  for (const Case& c : {
+           Case{"the start", failingRoot, {"/r"}},
+           Case{"a top-level branch", Dir("r", 0, 0, {Dir("A", 0, 0), failing("B")}), {"/r/B"}},
+           Case{"three levels down",
+                Dir("r", 0, 0, {Dir("A", 0, 0, {Dir("B", 0, 0, {failing("C")})})}),
+                {"/r/A/B/C"}},
+           Case{"out of memory reading a folder",
+                Dir("r", 0, 0, {Dir("A", 0, 0, {throwing("B")}), failing("D")}),
+                {"/r/A/B", "/r/D"}},
+       }) {
+    Scan s;
+    ScanFake(s, c.root);
+    EXPECT_EQ(s.host.failedIn, c.folders) << c.what;
+    EXPECT_EQ(s.host.reports.size(), c.folders.size()) << c.what;
+  }
+}
+
 TEST(GetDirSpace, TheStartDirectoryAlwaysGetsItsRow) {
   FakeDir unreadable = Dir("r", 3, 30, {Dir("A", 1, 1)});
   unreadable.outcome = DirListing::Outcome::Unreadable;

@@ -1,5 +1,6 @@
-// What a screen reader is told a widget is called: the name of its
-// accessible interface, as Qt hands it to AT-SPI.
+// What a screen reader is told a widget is called and what it is like: the
+// name and the description of its accessible interface, as Qt hands them to
+// AT-SPI.
 #pragma once
 
 #include <QAccessible>
@@ -13,6 +14,11 @@ namespace dw::testing {
 inline std::string AnnouncedName(QWidget* w) {
   QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
   return face != nullptr ? face->text(QAccessible::Name).toStdString() : std::string();
+}
+
+inline std::string AnnouncedDescription(QWidget* w) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+  return face != nullptr ? face->text(QAccessible::Description).toStdString() : std::string();
 }
 
 }  // namespace dw::testing

@@ -39,11 +39,15 @@ class MainWindowHarness {
   bool Start(const std::function<void(MainWindow&)>& beforeLoad = {}) {
     window = std::make_unique<MainWindow>(settings, prompt, EnglishNumbers());
     window->setFreeResourceSource(&resources);
+    window->setHistoryPath(history());
     if (beforeLoad) beforeLoad(*window);
     const bool started = window->Load() == MainWindow::LoadResult::Started;
     if (started) window->show();
     return started;
   }
+
+  // Where this window records its analyses.
+  std::filesystem::path history() const { return dir / "state/history"; }
 
   std::string Setting(const char* section, const std::string& key) const {
     return settings.GetPrivateProfileString(section, key, "<missing>");

@@ -1,0 +1,76 @@
+#include "engine/scan_options.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+
+#include "engine/directory_source.h"
+#include "engine/scanner.h"
+
+namespace dw {
+
+ScanFilter::ScanFilter(const ScanOptions& options, std::uint64_t startDevice)
+    : oneFileSystem_(options.oneFileSystem),
+      countLinksOnce_(options.countLinksOnce),
+      startDevice_(startDevice) {
+  for (std::string pattern : options.exclude) {
+    // "cache/" means the folder "cache": a trailing "/" is no path.
+    while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+    if (pattern.empty()) continue;
+    (pattern.find('/') == std::string::npos ? names_ : paths_).push_back(std::move(pattern));
+  }
+}
+
+bool ScanFilter::Excluded(std::string_view name, std::string_view dirPath) const {
+  // fnmatch wants terminated strings; names are short, one copy is cheap
+  // beside the pattern match itself.
+  const std::string entry(name);
+  for (const std::string& p : names_) {
+    if (::fnmatch(p.c_str(), entry.c_str(), 0) == 0) return true;
+  }
+  if (paths_.empty()) return false;
+  std::string path(dirPath);
+  AppendName(path, entry);
+  for (const std::string& p : paths_) {
+    if (::fnmatch(p.c_str(), path.c_str(), FNM_PATHNAME) == 0) return true;
+    if (p.front() == '/') continue;  // anchored at the root
+    for (std::size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1)) {
+      if (at + 1 < path.size() &&
+          ::fnmatch(p.c_str(), path.c_str() + at + 1, FNM_PATHNAME) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void ScanFilter::CountLinksOnce(DirListing& listing) {
+  for (const LinkedFile& f : listing.linked) {
+    if (!seen_.emplace(f.device, f.inode).second) {
+      --listing.files;
+      listing.bytes -= f.length;
+    }
+  }
+  listing.linked.clear();
+}
+
+std::string ExactPathPattern(std::string_view path) {
+  std::string pattern;
+  for (const char c : path) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+std::string ExclusionsLine(Language language, const std::vector<std::string>& patterns) {
+  if (patterns.empty()) return {};
+  std::string line = Tr(language, "Von der Analyse ausgenommen: ", "Excluded from analysis: ");
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    if (k > 0) line += ", ";
+    line += patterns[k];
+  }
+  return line;
+}
+
+}  // namespace dw

@@ -1,0 +1,232 @@
+#include "shell/changes_window.h"
+
+#include <QDateTime>
+#include <QAbstractTableModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "dialogs/path_text.h"
+#include "shell/base/analysis_history.h"
+#include "shell/list_window.h"
+#include "shell/main_window.h"
+#include "shell/save_display.h"
+
+namespace dw {
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+struct Column {
+  const char* german;
+  const char* english;
+};
+// Headings on two lines, so the number columns are as narrow as their numbers.
+constexpr Column kColumns[] = {
+    {"Verzeichnis", "Directory"},         {"Dateien\nvorher", "Files\nthen"},
+    {"Dateien\njetzt", "Files\nnow"},     {"MB\nvorher", "MB\nthen"},
+    {"MB\njetzt", "MB\nnow"},             {"Änderung\nMB", "Change\nMB"},
+    {"Änderung\n%", "Change\n%"},
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+
+QString DateText(std::int64_t time) {
+  return Q(ReportDateText(QDateTime::fromSecsSinceEpoch(time), QLocale::system()));
+}
+
+}  // namespace
+
+// The rows as texts, made once per choice of date: a thousand rows show at
+// once, where a widget per cell would take a good part of a second.
+class ChangesModel : public QAbstractTableModel {
+ public:
+  using Row = std::array<QString, kColumnCount>;
+  ChangesModel(QStringList headings, QObject* parent)
+      : QAbstractTableModel(parent), headings_(std::move(headings)) {}
+
+  void setRows(std::vector<Row> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+  }
+  const Row& row(int r) const { return rows_[static_cast<std::size_t>(r)]; }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : kColumnCount;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+      return row(index.row())[static_cast<std::size_t>(index.column())];
+    }
+    if (role == Qt::TextAlignmentRole && index.column() > 0) {
+      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return headings_[section];
+    return {};
+  }
+
+ private:
+  QStringList headings_;
+  std::vector<Row> rows_;
+};
+
+const char* ChangesMenuText(Language language) {
+  return Tr(language, "Änderungen seit ...", "Changes since ...");
+}
+
+ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& history,
+                             Language language, NumberFormat numbers, QWidget* parent)
+    : QWidget(parent), now_(std::move(now)), language_(language), numbers_(std::move(numbers)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(Q(Tr(language, "Änderungen in ", "Changes in ")) + DisplayText(now_.start));
+  const HistoryRead read = HistoryFile(history).Read(now_.start);
+  PrintHistoryLine(HistoryWarning(history, read), stderr);
+  records_ = read.records;
+  earlier_ = EarlierAnalyses(records_, now_);
+
+  auto* label = new QLabel(Q(Tr(language, "&Verglichen mit:", "&Compared with:")), this);
+  dates_ = new QComboBox(this);
+  label->setBuddy(dates_);
+  dates_->setAccessibleName(Q(Tr(language, "Verglichen mit:", "Compared with:")));
+  for (const AnalysisRecord* record : earlier_) dates_->addItem(DateText(record->time));
+  dates_->setEnabled(!earlier_.empty());
+  dates_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+  table_ = new QTableView(this);
+  table_->setObjectName("ChangesTable");
+  table_->setAccessibleName(Q(Tr(language, "Änderungen", "Changes")));
+  QStringList headings;
+  for (const Column& c : kColumns) headings << Q(Tr(language, c.german, c.english));
+  model_ = new ChangesModel(headings, this);
+  table_->setModel(model_);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setTabKeyNavigation(false);
+  table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  table_->setWordWrap(false);
+  // The numbers always whole; a long path gives way and keeps its end.
+  table_->setTextElideMode(Qt::ElideLeft);
+  table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+
+  totals_ = new QLabel(this);
+  totals_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(label);
+  top->addWidget(dates_);
+  top->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(table_, 1);
+  layout->addWidget(totals_);
+  setTabOrder(dates_, table_);
+
+  connect(dates_, &QComboBox::currentIndexChanged, this, &ChangesWindow::ShowSince);
+  if (earlier_.empty()) {
+    totals_->setText(Q(Tr(language, "Keine frühere Analyse von ", "No earlier analysis of ")) +
+                     DisplayText(now_.start) + Q(Tr(language, " gespeichert.", " is recorded.")));
+  } else {
+    ShowSince(0);
+  }
+  resize(PreferredSize());
+}
+
+void ChangesWindow::FitColumns() {
+  // Measured from the texts: asking the view for each cell's size hint would
+  // cost more than everything else of opening the window.
+  const QFontMetrics metrics = table_->fontMetrics();
+  const int padding = 2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
+  QHeaderView* header = table_->horizontalHeader();
+  for (int c = 0; c < kColumnCount; ++c) {
+    int width = header->sectionSizeHint(c);
+    for (int r = 0; r < model_->rowCount(); ++r) {
+      width = std::max(width, metrics.horizontalAdvance(model_->row(r)[static_cast<std::size_t>(c)]) + padding);
+    }
+    widths_[static_cast<std::size_t>(c)] = width;
+    if (c > 0) header->resizeSection(c, width);
+  }
+}
+
+QSize ChangesWindow::PreferredSize() const {
+  const QHeaderView* header = table_->horizontalHeader();
+  int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
+  for (const int column : widths_) width += column;
+  const QMargins margins = layout()->contentsMargins();
+  width = std::max(width, totals_->sizeHint().width()) + margins.left() + margins.right();
+  const int rows = std::clamp(model_->rowCount(), 3, 12);
+  const int height = dates_->sizeHint().height() + header->sizeHint().height() +
+                     rows * table_->verticalHeader()->defaultSectionSize() +
+                     2 * table_->frameWidth() + totals_->sizeHint().height() +
+                     2 * layout()->spacing() + margins.top() + margins.bottom();
+  return {width, height};
+}
+
+void ChangesWindow::ShowSince(int index) {
+  if (index < 0 || index >= static_cast<int>(earlier_.size())) return;
+  if (dates_->currentIndex() != index) {
+    dates_->setCurrentIndex(index);  // comes back here through its signal
+    return;
+  }
+  const Changes changes = CompareAnalyses(*earlier_[static_cast<std::size_t>(index)], now_);
+  std::vector<ChangesModel::Row> rows;
+  rows.reserve(changes.rows.size());
+  for (const ChangeRow& row : changes.rows) {
+    const ChangeTexts t = TextsOf(row, language_, numbers_);
+    rows.push_back({DisplayText(row.path), Q(t.filesThen), Q(t.filesNow), Q(t.megabytesThen),
+                    Q(t.megabytesNow), Q(t.changeMegabytes), Q(t.changePercent)});
+  }
+  model_->setRows(std::move(rows));
+  FitColumns();
+  totals_->setText(Q(ChangeTotalsLine(changes.totals, language_, numbers_)));
+  table_->setAccessibleDescription(totals_->text());
+}
+
+int ChangesWindow::rowCount() const {
+  return model_->rowCount();
+}
+
+QStringList ChangesWindow::rowTexts(int r) const {
+  QStringList texts;
+  if (r < 0 || r >= model_->rowCount()) return texts;
+  for (const QString& text : model_->row(r)) texts << text;
+  return texts;
+}
+
+ChangesWindow* OpenChangesWindow(MainWindow& main, ListWindow& list) {
+  auto* window = new ChangesWindow(list.analysis(), main.historyPath(), main.state().language,
+                                   main.numbers());
+  QMdiArea* area = main.mdiArea();
+  QMdiSubWindow* sub = area->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->show();
+  // The whole table when the area has room for it; the frame comes on top.
+  const QSize want = window->PreferredSize() + (sub->size() - window->size());
+  const QSize areaSize = area->viewport()->size();
+  sub->resize(std::min(want.width(), areaSize.width()), std::min(want.height(), areaSize.height()));
+  // Beside the list window, as far as the area allows.
+  if (const QMdiSubWindow* beside = main.subWindowOf(&list)) {
+    const int room = area->viewport()->width() - sub->width();
+    sub->move(std::max(0, std::min(beside->geometry().right() + 1, room)), beside->y());
+  }
+  area->setActiveSubWindow(sub);
+  return window;
+}
+
+}  // namespace dw

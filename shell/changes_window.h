@@ -1,0 +1,73 @@
+// The changes of a list window's start directory since an earlier analysis
+// ("Changes since ..." in a row's context menu): every row now and then with
+// its files and megabytes, the change in megabytes and in percent, new and
+// gone rows marked, largest growth first, and a totals line of the change.
+// The history is read once, when the window opens; the list of dates picks
+// the earlier analysis (the last one at first).
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTableView>
+#include <QWidget>
+#include <array>
+#include <filesystem>
+
+#include "engine/history.h"
+#include "engine/language.h"
+#include "engine/number_format.h"
+
+namespace dw {
+
+class ListWindow;
+class MainWindow;
+class ChangesModel;
+
+class ChangesWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // now: the list window's last completed analysis. A damaged history is
+  // one line on standard error; what could be read is shown.
+  ChangesWindow(AnalysisRecord now, const std::filesystem::path& history, Language language,
+                NumberFormat numbers, QWidget* parent = nullptr);
+
+  // The earlier analyses of the start directory, latest first.
+  const std::vector<const AnalysisRecord*>& earlier() const { return earlier_; }
+  // Shows the changes since earlier()[index], as choosing its date does.
+  void ShowSince(int index);
+
+  QComboBox* dates() const { return dates_; }
+  QTableView* table() const { return table_; }
+  QLabel* totals() const { return totals_; }
+  int rowCount() const;
+  // The texts of view row r, column by column.
+  QStringList rowTexts(int r) const;
+  // Wide enough for every column, tall enough for a dozen rows.
+  QSize PreferredSize() const;
+
+ private:
+  // Each number column as wide as its widest text; the path column takes
+  // what is left.
+  void FitColumns();
+
+  AnalysisRecord now_;
+  std::vector<AnalysisRecord> records_;
+  std::vector<const AnalysisRecord*> earlier_;
+  Language language_;
+  NumberFormat numbers_;
+  QComboBox* dates_ = nullptr;
+  QTableView* table_ = nullptr;
+  ChangesModel* model_ = nullptr;
+  QLabel* totals_ = nullptr;
+  std::array<int, 7> widths_{};
+};
+
+// Opens the changes of list's last analysis in a new child window of main,
+// beside the list window, and makes it the active one.
+ChangesWindow* OpenChangesWindow(MainWindow& main, ListWindow& list);
+
+// "Änderungen seit ..." / "Changes since ...": the context menu's item.
+const char* ChangesMenuText(Language language);
+
+}  // namespace dw

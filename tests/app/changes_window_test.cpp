@@ -1,0 +1,184 @@
+// What the window records in the history and the changes window over it:
+// opened from a row's context menu beside its list, the rows of two real
+// analyses compared, an earlier date chosen, both languages, and a picture.
+#include "shell/changes_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+
+#include "shell/row_actions.h"
+#include "tests/support/main_window_harness.h"
+
+namespace dw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ChangesWindowTest : public ::testing::Test {
+ protected:
+  void StartIn(const char* language) {
+    h = std::make_unique<MainWindowHarness>(std::string("[Setup]\nSprache=") + language + "\n");
+    tree = h->dir / "tree";
+    MakeFile(tree / "own", 1000);
+    MakeFile(tree / "www" / "index", 2'000'000);
+    MakeFile(tree / "old logs" / "a", 700'000);
+    ASSERT_TRUE(h->Start());
+    h->Choose(tree);
+    list = h->window->listWindow(2);
+  }
+  // Start into the first list window again.
+  void Analyse() {
+    h->Activate(list);
+    h->Click("StartButton");
+  }
+  // The row menu's last item, triggered as a click does.
+  ChangesWindow* OpenFromMenu() {
+    QMenu* menu = RowActions::Of(*list)->ShowMenu(0, QPoint(10, 10));
+    if (menu == nullptr) return nullptr;
+    QAction* item = menu->actions().back();
+    EXPECT_EQ(item->text().toStdString(), ChangesMenuText(h->window->state().language));
+    if (!item->isEnabled()) {
+      menu->close();
+      return nullptr;
+    }
+    item->trigger();
+    menu->close();
+    QMdiSubWindow* sub = h->window->mdiArea()->activeSubWindow();
+    return sub != nullptr ? qobject_cast<ChangesWindow*>(sub->widget()) : nullptr;
+  }
+  std::string At(const std::string& name) const { return (tree / name).string(); }
+
+  std::unique_ptr<MainWindowHarness> h;
+  fs::path tree;
+  ListWindow* list = nullptr;
+};
+
+TEST_F(ChangesWindowTest, ShowsEachRowsChangeLargestGrowthFirst) {
+  StartIn("E");
+  Analyse();
+  MakeFile(tree / "www" / "more", 1'500'000);
+  fs::remove_all(tree / "old logs");
+  MakeFile(tree / "new one" / "b", 250'000);
+  Analyse();
+
+  ChangesWindow* changes = OpenFromMenu();
+  ASSERT_NE(changes, nullptr);
+  EXPECT_EQ(changes->windowTitle().toStdString(), "Changes in " + tree.string());
+  ASSERT_EQ(changes->earlier().size(), 1u);
+  ASSERT_EQ(changes->rowCount(), 4);
+  const std::vector<QStringList> rows = {changes->rowTexts(0), changes->rowTexts(1),
+                                         changes->rowTexts(2), changes->rowTexts(3)};
+  EXPECT_EQ(rows[0], (QStringList{QString::fromStdString(At("www")), "1", "2", "2.00", "3.50",
+                                  "+1.50", "+75.00"}));
+  EXPECT_EQ(rows[1], (QStringList{QString::fromStdString(At("new one")), "", "1", "", "0.25",
+                                  "+0.25", "new"}));
+  EXPECT_EQ(rows[2], (QStringList{QString::fromStdString(tree.string()), "1", "1", "0.00", "0.00",
+                                  "0.00", "0.00"}));
+  EXPECT_EQ(rows[3], (QStringList{QString::fromStdString(At("old logs")), "1", "", "0.70", "",
+                                  "-0.70", "gone"}));
+  EXPECT_EQ(changes->totals()->text().toStdString(), "Change: +1.05 Megabyte (+38.87 %), +1 Files");
+
+  // Beside its list window, and the list's own commands still work on it.
+  const QMdiSubWindow* listSub = h->window->subWindowOf(list);
+  const QMdiSubWindow* changesSub = h->window->mdiArea()->activeSubWindow();
+  EXPECT_FALSE(changesSub->geometry().intersects(listSub->geometry()) &&
+               changesSub->x() <= listSub->x());
+  EXPECT_EQ(h->window->ActiveTag(), kNoTag);
+
+  // A third analysis: the list of dates offers both earlier ones, latest
+  // first, and the first one can be chosen.
+  MakeFile(tree / "www" / "third", 500'000);
+  Analyse();
+  changes = OpenFromMenu();
+  ASSERT_NE(changes, nullptr);
+  ASSERT_EQ(changes->dates()->count(), 2);
+  EXPECT_EQ(changes->rowTexts(0)[5], "+0.50");
+  changes->ShowSince(1);
+  EXPECT_EQ(changes->dates()->currentIndex(), 1);
+  EXPECT_EQ(changes->rowTexts(0)[5], "+2.00");
+  EXPECT_EQ(changes->rowCount(), 4);
+  changes->dates()->setCurrentIndex(0);
+  EXPECT_EQ(changes->rowTexts(0)[5], "+0.50");
+  EXPECT_EQ(changes->rowCount(), 3);
+}
+
+TEST_F(ChangesWindowTest, RecordsOnlyAnalysesThatWentToTheirEnd) {
+  StartIn("E");
+  const auto recorded = [&] { return HistoryFile(h->history()).Read(tree.string()).records.size(); };
+
+  // Stopped: nothing recorded, and nothing to compare.
+  h->window->setYieldHook([&] { h->Click("StopButton"); });
+  Analyse();
+  h->window->setYieldHook({});
+  EXPECT_EQ(recorded(), 0u);
+  EXPECT_EQ(OpenFromMenu(), nullptr);
+
+  // The first complete one: recorded, and the window says there is no
+  // earlier one.
+  Analyse();
+  EXPECT_EQ(recorded(), 1u);
+  ChangesWindow* changes = OpenFromMenu();
+  ASSERT_NE(changes, nullptr);
+  EXPECT_EQ(changes->rowCount(), 0);
+  EXPECT_FALSE(changes->dates()->isEnabled());
+  EXPECT_EQ(changes->totals()->text().toStdString(),
+            "No earlier analysis of " + tree.string() + " is recorded.");
+
+  // The settings key turns the recording off.
+  h->settings.WritePrivateProfileString("Settings", "History", "0");
+  Analyse();
+  EXPECT_EQ(recorded(), 1u);
+  h->settings.WritePrivateProfileString("Settings", "History", "1");
+  Analyse();
+  EXPECT_EQ(recorded(), 2u);
+  EXPECT_TRUE(h->prompt.shown.empty());
+}
+
+TEST_F(ChangesWindowTest, SpeaksGermanWithGermanNumbersAndFitsItsTexts) {
+  StartIn("D");
+  Analyse();
+  MakeFile(tree / "www" / "more", 0);
+  fs::resize_file(tree / "www" / "more", 1'234'567'000);  // sparse
+  Analyse();
+  QMenu* menu = RowActions::Of(*list)->ShowMenu(0, QPoint(10, 10));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().back()->text(), QString("Änderungen seit ..."));
+  menu->close();
+  auto* changes = new ChangesWindow(list->analysis(), h->history(), Language::German,
+                                    GermanNumbers());
+  const std::unique_ptr<ChangesWindow> owned(changes);
+  changes->setAttribute(Qt::WA_DeleteOnClose, false);
+  changes->show();
+  QApplication::processEvents();
+  EXPECT_EQ(changes->windowTitle().toStdString(), "Änderungen in " + tree.string());
+  EXPECT_EQ(changes->rowTexts(0)[4], "1.236,57");
+  EXPECT_EQ(changes->rowTexts(0)[5], "+1.234,57");
+  EXPECT_EQ(changes->totals()->text().toStdString(),
+            "Änderung: +1.234,57 Megabyte (+45.707,77 %), +1 Dateien");
+  EXPECT_EQ(changes->dates()->accessibleName(), "Verglichen mit:");
+  EXPECT_EQ(changes->table()->accessibleName(), "Änderungen");
+
+  // No heading is cut off and every number is shown whole.
+  const QHeaderView* header = changes->table()->horizontalHeader();
+  for (int c = 0; c < changes->table()->model()->columnCount(); ++c) {
+    const QString heading = changes->table()->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_GE(header->sectionSize(c), header->fontMetrics().size(0, heading).width()) << c;
+    for (int r = 0; r < changes->rowCount(); ++r) {
+      EXPECT_GE(header->sectionSize(c),
+                changes->table()->fontMetrics().horizontalAdvance(changes->rowTexts(r)[c]))
+          << r << "," << c;
+    }
+  }
+  const QImage picture = changes->grab().toImage();
+  EXPECT_FALSE(picture.isNull());
+  if (const char* out = std::getenv("DIRWEIGH_PICTURES")) {
+    picture.save(QString::fromLocal8Bit(out) + "/changes-window-D.png");
+  }
+}
+
+}  // namespace
+}  // namespace dw::testing
