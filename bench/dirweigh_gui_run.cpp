@@ -2,11 +2,20 @@
 // a throw-away settings file, DIR chosen in the selection window, Start
 // clicked. Prints the rows as the list window holds them (tab-separated path,
 // files, megabytes, percent), the totals line and `files=N bytes=N` on
-// standard output, the elapsed time on standard error.
+// standard output, the elapsed time on standard error, with the longest
+// time the event loop did not answer during the run.
+//
+//   dirweigh-gui-run [--stop-after SECONDS] DIR
+//
+// --stop-after clicks Stop that long after Start and also prints how long
+// the window took from then until the run had ended.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "dialogs/select_window.h"
@@ -36,8 +45,14 @@ class PrintingPrompt : public dw::Prompt {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  double stopAfter = -1;
+  if (argc == 4 && std::string(argv[1]) == "--stop-after") {
+    stopAfter = std::atof(argv[2]);
+    argv[1] = argv[3];
+    argc = 2;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: dirweigh-gui-run DIR\n");
+    std::fprintf(stderr, "usage: dirweigh-gui-run [--stop-after SECONDS] DIR\n");
     return 2;
   }
   char scratch[] = "/tmp/dirweigh-gui-run-XXXXXX";
@@ -78,12 +93,41 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     QElapsedTimer clock;
+    // The event loop's pulse: a timer due every millisecond; the longest
+    // time between two of its rounds is how long the window was dead.
+    qint64 lastBeat = 0;
+    qint64 longestGap = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longestGap = std::max(longestGap, now - lastBeat);
+      lastBeat = now;
+    });
+    qint64 stoppedAt = -1;
+    QTimer stopper;
+    stopper.setSingleShot(true);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+      stoppedAt = clock.nsecsElapsed();
+      window.controls().get<QAbstractButton>("StopButton")->click();
+    });
     clock.start();
+    beat.start(1);
+    if (stopAfter >= 0) stopper.start(static_cast<int>(stopAfter * 1000));
     window.controls().get<QAbstractButton>("StartButton")->click();
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    const qint64 ended = clock.nsecsElapsed();
+    const double seconds = static_cast<double>(ended) / 1e9;
+    beat.stop();
+    longestGap = std::max(longestGap, ended - lastBeat);
+    std::fprintf(stderr, "longest-gap %.1f ms\n", static_cast<double>(longestGap) / 1e6);
+    if (stoppedAt >= 0) {
+      std::fprintf(stderr, "stop-latency %.1f ms\n", static_cast<double>(ended - stoppedAt) / 1e6);
+    }
 
     const dw::ListWindow* list = window.activeListWindow();
-    if (list == nullptr || window.state().runActive) {
+    if (stopAfter >= 0) {
+      // A stopped run: its partial list is not compared.
+    } else if (list == nullptr || window.state().runActive) {
       std::fprintf(stderr, "no finished list window\n");
       status = 1;
     } else {

@@ -88,6 +88,12 @@ def many_subdirs(root_fd):
         os.mkdir("dir-%05d" % d, dir_fd=root_fd)
 
 
+def huge_subdirs(root_fd):
+    """300,000 empty subdirectories of the start folder."""
+    for d in range(300_000):
+        os.mkdir("dir-%06d" % d, dir_fd=root_fd)
+
+
 def mixed(root_fd):
     """Everything that is awkward for a scanner."""
     def path_file(rel, size):
@@ -128,7 +134,7 @@ def mixed(root_fd):
 
 
 KINDS = {"wide": wide, "deep": deep, "huge-dir": huge_dir, "mixed": mixed,
-         "many-subdirs": many_subdirs}
+         "many-subdirs": many_subdirs, "huge-subdirs": huge_subdirs}
 
 
 def main():

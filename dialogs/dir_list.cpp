@@ -65,6 +65,75 @@ class PosixDirectories : public FolderSource {
   }
 };
 
+// An entry of the list. It answers its text, picture, tip, path and level
+// itself, from its own members: a list item's own store of data is searched
+// at every read and copied at every write, and data set on an item already
+// in a list makes the list search itself for the item. Made whole, entries
+// are added one after the other in constant time each.
+class DirEntry : public QListWidgetItem {
+ public:
+  DirEntry(QString text, QByteArray path, int level, bool openFolder)
+      : text_(std::move(text)), path_(std::move(path)), level_(level), open_(openFolder) {}
+
+  QVariant data(int role) const override {
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole:
+        return text_;
+      case Qt::DecorationRole:
+        return FolderIcon(open_);
+      case Qt::ToolTipRole:
+        // A deep or long name is cut off at the list's edge; the tip shows it whole.
+        return PlainTip(text_);
+      case kPathRole:
+        return path_;
+      case kLevelRole:
+        return level_;
+      default:
+        return QListWidgetItem::data(role);
+    }
+  }
+
+ private:
+  QString text_;
+  QByteArray path_;
+  int level_;
+  bool open_;
+};
+
+// The order of names without regard to case as bytes: each character
+// case-folded, its UTF-16 units written as UTF-8 writes a number (CESU-8),
+// so that comparing two keys byte by byte compares the folded texts unit by
+// unit, and an ASCII name's key is as long as the name.
+std::string FoldedKey(const QString& text) {
+  std::string key;
+  key.reserve(static_cast<std::size_t>(text.size()));
+  const auto put = [&key](char16_t unit) {
+    if (unit < 0x80) {
+      key += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      key += static_cast<char>(0xC0 | (unit >> 6));
+      key += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      key += static_cast<char>(0xE0 | (unit >> 12));
+      key += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      key += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text.at(i + 1)));
+      put(QChar::highSurrogate(folded));
+      put(QChar::lowSurrogate(folded));
+      ++i;
+    } else {
+      put(c.toCaseFolded().unicode());
+    }
+  }
+  return key;
+}
+
 // The path an entry stands for, byte for byte as the file system gave it.
 std::string PathOf(const QListWidgetItem& item) {
   return PathFromBytes(item.data(kPathRole).toByteArray());
@@ -149,44 +218,45 @@ void DirList::refresh() {
 }
 
 void DirList::fill(const std::string& path, const std::vector<std::string>& names) {
-  // Each name is decoded once, not at every comparison of the sort.
+  // Each name is decoded and folded once, not at every comparison of the sort.
   struct Entry {
     QString text;
+    std::string key;
     const std::string* name;
   };
   std::vector<Entry> sorted;
   sorted.reserve(names.size());
-  for (const std::string& name : names) sorted.push_back({DisplayText(name), &name});
+  for (const std::string& name : names) {
+    QString text = DisplayText(name);
+    std::string key = FoldedKey(text);
+    sorted.push_back({std::move(text), std::move(key), &name});
+  }
   std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
-    const int c = a.text.compare(b.text, Qt::CaseInsensitive);
+    const int c = a.key.compare(b.key);
     return c != 0 ? c < 0 : *a.name < *b.name;
   });
 
   clear();
   path_ = path;
   SetPlainToolTip(*this, DisplayText(path));
-  const auto addEntry = [this](const QString& text, const std::string& full, int level,
-                               bool openFolder) {
-    auto* item = new QListWidgetItem(FolderIcon(openFolder), text, this);
-    // A deep or long name is cut off at the list's edge; the tip shows it whole.
-    item->setToolTip(PlainTip(text));
-    item->setData(kPathRole, PathBytes(full));
-    item->setData(kLevelRole, level);
-  };
   // The chain: "/", then every folder of the path.
   int level = 0;
-  addEntry(QStringLiteral("/"), "/", level++, true);
+  addItem(new DirEntry(QStringLiteral("/"), "/", level++, true));
   std::size_t i = 1;
   while (i < path.size()) {
     std::size_t end = path.find('/', i);
     if (end == std::string::npos) end = path.size();
-    addEntry(DisplayText(std::string_view(path).substr(i, end - i)), path.substr(0, end), level++,
-             true);
+    addItem(new DirEntry(DisplayText(std::string_view(path).substr(i, end - i)),
+                         PathBytes(std::string_view(path).substr(0, end)), level++, true));
     i = end + 1;
   }
   chain_ = count();
-  const std::string prefix = path == "/" ? path : path + "/";
-  for (const Entry& e : sorted) addEntry(e.text, prefix + *e.name, level, false);
+  const QByteArray prefix = PathBytes(path == "/" ? path : path + "/");
+  for (const Entry& e : sorted) {
+    QByteArray full = prefix;
+    full.append(e.name->data(), static_cast<qsizetype>(e.name->size()));
+    addItem(new DirEntry(e.text, std::move(full), level, false));
+  }
   setCurrentRow(chain_ - 1);
 }
 

@@ -1,9 +1,12 @@
 #include "engine/directory_source.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <new>
 #include <optional>
 
@@ -104,13 +107,14 @@ constexpr std::size_t kBatchesInFlight = 64;
 class Batches {
  public:
   Batches(DirReader& reader, StatPool& pool, int fd, const std::atomic<bool>* cancel,
-          DirListing& out, bool countLinks)
+          DirListing& out, bool countLinks, std::size_t batchFiles = kBatchFiles)
       : reader_(reader),
         pool_(pool),
         fd_(fd),
         cancel_(cancel),
         out_(out),
-        countLinks_(countLinks) {}
+        countLinks_(countLinks),
+        batchFiles_(batchFiles) {}
   Batches(const Batches&) = delete;
   Batches& operator=(const Batches&) = delete;
   ~Batches() {
@@ -131,12 +135,12 @@ class Batches {
       current_->dirFd = fd_;
       current_->countLinks = countLinks_;
       // The lister is what a big directory waits for: no regrowing on its way.
-      current_->at.reserve(kBatchFiles);
-      current_->names.reserve(kBatchFiles * 16);
-      current_->length.reserve(kBatchFiles);
-      current_->statError.reserve(kBatchFiles);
-      current_->isDirectory.reserve(kBatchFiles);
-      current_->known.reserve(kBatchFiles);
+      current_->at.reserve(batchFiles_);
+      current_->names.reserve(batchFiles_ * 16);
+      current_->length.reserve(batchFiles_);
+      current_->statError.reserve(batchFiles_);
+      current_->isDirectory.reserve(batchFiles_);
+      current_->known.reserve(batchFiles_);
     }
     StatBatch& b = *current_;
     b.at.push_back(static_cast<std::uint32_t>(b.names.size()));
@@ -147,7 +151,7 @@ class Batches {
     b.isDirectory.push_back(0);
     b.known.push_back(entry.statDeferred ? 0 : 1);
     if (entry.links > 1) b.linked.push_back({b.at.size() - 1, entry.device, entry.inode});
-    if (b.at.size() >= kBatchFiles) Flush();
+    if (b.at.size() >= batchFiles_) Flush();
   }
 
   // Waits for every batch and counts the rest of their files in listing
@@ -178,10 +182,9 @@ class Batches {
       StatBatch& b = *posted_[counted_];
       if (b.state.load(std::memory_order_acquire) != 2) return;
       // The lister's and the stat threads' notes of files with several names.
-      std::sort(b.linked.begin(), b.linked.end(),
-                [](const StatBatch::Linked& x, const StatBatch::Linked& y) {
-                  return x.index < y.index;
-                });
+      std::sort(
+          b.linked.begin(), b.linked.end(),
+          [](const StatBatch::Linked& x, const StatBatch::Linked& y) { return x.index < y.index; });
       std::size_t next = 0;
       for (std::size_t k = 0; k < b.at.size() && !unreadable_; ++k) {
         const StatBatch::Linked* link = nullptr;
@@ -252,6 +255,7 @@ class Batches {
   const std::atomic<bool>* cancel_;
   DirListing& out_;
   bool countLinks_;
+  std::size_t batchFiles_;
   StatBatch* current_ = nullptr;
   std::vector<StatBatch*> posted_;
   std::size_t counted_ = 0;  // posted_ before this are counted and freed
@@ -293,8 +297,8 @@ DirListing OpenFailure(int errnoValue) {
   return out;
 }
 
-DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel,
-                        StatPool* pool, const ScanFilter* filter, std::string_view dirPath) {
+DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* cancel, StatPool* pool,
+                        const ScanFilter* filter, std::string_view dirPath) {
   DirListing out;
   unsigned entries = 0;
   const bool excluding = filter && filter->excludes();
@@ -308,6 +312,10 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
     reader.CountLinks(filter && filter->countLinksOnce());
     reader.Begin(fd);
     std::optional<Batches> batches;
+    if (pool && pool->Slow()) {
+      batches.emplace(reader, *pool, fd, cancel, out, filter && filter->countLinksOnce(), 1);
+      reader.DeferStats(true);
+    }
     DirEntry entry;
     bool listedAny = false;
     int listError = 0;
@@ -351,10 +359,25 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
   return out;
 }
 
+int DescriptorsLeft() {
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return INT_MAX;
+  int open = 16;  // a guess where /proc is not mounted
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    open = -1;  // its own descriptor
+    while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] != '.') ++open;
+    }
+    ::closedir(d);
+  }
+  return static_cast<int>(std::min<rlim_t>(rl.rlim_cur, INT_MAX)) - std::max(0, open);
+}
+
 LocalDirectorySource::LocalDirectorySource()
     : ownReader_(std::make_unique<DirReader>()),
       reader_(*ownReader_),
-      maxOpen_(kDefaultOpenLevels) {}
+      // Two more while one is reopened from its nearest open ancestor.
+      maxOpen_(std::clamp(DescriptorsLeft() - 3, 4, kDefaultOpenLevels)) {}
 
 LocalDirectorySource::LocalDirectorySource(DirReader& reader, int maxOpenLevels)
     : reader_(reader), maxOpen_(std::max(4, maxOpenLevels)) {}

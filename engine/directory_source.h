@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,15 +46,26 @@ class DirectorySource {
   // The walk is over (complete or stopped): end any helpers and let go of
   // every descriptor. A later ReadStart begins afresh.
   virtual void Close() {}
+  // What a source that waits for a listing read on another thread calls
+  // every few milliseconds meanwhile; true: stop waiting (the walk is
+  // stopping; the listing then reads as unreadable).
+  void SetWaitHook(std::function<bool()> hook) { waitHook_ = std::move(hook); }
 
   // What the next scan leaves out (nullptr: nothing); the walk sets it
   // before ReadStart and clears it after Close.
   void SetFilter(const ScanFilter* filter) { filter_ = filter; }
   const ScanFilter* filter() const { return filter_; }
 
+ protected:
+  std::function<bool()> waitHook_;
+
  private:
   const ScanFilter* filter_ = nullptr;
 };
+
+// Descriptors this process may still open: its soft limit less those open
+// now (a large number without a limit).
+int DescriptorsLeft();
 
 // Files of one directory whose lengths are read apart from its listing, so
 // that several threads can stat a big directory together.
@@ -91,6 +103,9 @@ class StatPool {
   // queue is simply left to the caller). The caller still waits for it, and
   // runs it itself if nobody has taken it yet.
   virtual void Post(StatBatch& batch) = 0;
+  // True while the file system answers slowly (a network share): then every
+  // file's length goes out on its own, so that many are read at once.
+  virtual bool Slow() const { return false; }
 };
 
 // Sums the files directly in the open directory fd, counting files whose
@@ -116,7 +131,8 @@ DirListing OpenFailure(int errnoValue);
 class LocalDirectorySource : public DirectorySource {
  public:
   static constexpr int kDefaultOpenLevels = 16;
-  // Reads through the system's directory reader.
+  // Reads through the system's directory reader, with as many levels open
+  // as the descriptors left allow, at most kDefaultOpenLevels.
   LocalDirectorySource();
   // Reads through `reader`, which must outlive the source.
   explicit LocalDirectorySource(DirReader& reader, int maxOpenLevels = kDefaultOpenLevels);

@@ -1,17 +1,24 @@
 #include "engine/read_ahead.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -34,6 +41,9 @@ constexpr unsigned kDropped = 8;    // the walk will never ask for it
 // Done, and so is everything below it: a search for unread directories can
 // pass it by. Done slots never change their children, so this stays true.
 constexpr unsigned kSettled = 16;
+// Pending again: a worker ran out of descriptors or memory on it, so only
+// the front reader (the walk's own) reads it, as the one-thread scan would.
+constexpr unsigned kFallback = 32;
 
 // How often the walk looks at a slot being read before it sleeps on it: a
 // longer spin only takes a core from the workers where cores are few.
@@ -45,6 +55,39 @@ constexpr int kNearVisits = 4096;
 // Sectors of 512 bytes read from the disk by one worker in eight of its
 // reads that call in a disk worker.
 constexpr long kDiskSectors = 32;
+// Opening directories that takes this long (a network share, FUSE: a
+// request or two to a server each; a cached local one takes microseconds)
+// calls in more workers: such file systems serve many requests at once.
+constexpr std::int64_t kSlowOpenNs = 1'000'000;
+// Opens in a row of one thread that must be slow for that.
+constexpr int kSlowStreak = 4;
+// The longest the walk waits without asking its host whether to stop: its
+// thread is the window's, which must answer within a frame.
+constexpr int kPollMs = 2;
+// Descriptors kept back for the front reader, which reads what the workers
+// could not: one for its directory and two while it reopens one by name.
+constexpr int kFrontDescriptors = 4;
+// Descriptors a worker may hold at once besides the shared parents.
+constexpr int kWorkerDescriptors = 3;
+
+// The walk sleeps on a slot's state word with a timeout, which the
+// standard library's wait does not offer; the futex is the same word.
+void FutexWait(const void* word, unsigned seen, int ms) {
+  struct timespec ts {
+    ms / 1000, (ms % 1000) * 1000000L
+  };
+  ::syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, seen, &ts, nullptr, 0);
+}
+
+void FutexWakeAll(const void* word) {
+  ::syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+std::int64_t NowNs() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -155,6 +198,29 @@ std::int64_t NameBytes(const DirListing& listing) {
   return static_cast<std::int64_t>(bytes);
 }
 
+// Threads the address space left can hold: each reserves its stack and, in
+// the C library, an arena of its own for what it allocates (64 MB on 64-bit
+// systems). Half of what is left stays for the scan's data and the program.
+int ThreadsForAddressSpace() {
+  struct rlimit as;
+  if (getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return INT_MAX;
+  long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "re")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  const double used = static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  struct rlimit stack;
+  double perThread = 8.0 * 1024 * 1024;
+  if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
+    perThread = static_cast<double>(stack.rlim_cur);
+  }
+  perThread += 64.0 * 1024 * 1024;
+  const double left = static_cast<double>(as.rlim_cur) - used;
+  if (left <= 0) return 0;
+  return static_cast<int>(std::min(left / 2 / perThread, 1e6));
+}
+
 bool Pin(SharedFd& d) {
   int r = d.refs.load(std::memory_order_acquire);
   while (r > 0 && !d.refs.compare_exchange_weak(r, r + 1, std::memory_order_acquire)) {
@@ -164,7 +230,10 @@ bool Pin(SharedFd& d) {
 
 }  // namespace
 
-struct ReadAheadSource::Impl {
+// One scan's threads and slots. Shared with its threads: a thread still
+// inside a system call when the scan is stopped is left to finish on its
+// own, and whichever lets go of the scan last frees it.
+struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   struct Context;
 
   // The pool a thread's GetFileSpace posts its stat batches to.
@@ -176,6 +245,7 @@ struct ReadAheadSource::Impl {
       return m_.batches.emplace_back();
     }
     void Post(StatBatch& batch) override { m_.PostBatch(batch); }
+    bool Slow() const override { return m_.slowFs.load(std::memory_order_relaxed); }
 
    private:
     Impl& m_;
@@ -208,20 +278,43 @@ struct ReadAheadSource::Impl {
     };
     std::vector<SearchStep> search;
     long diskReads = 0;  // block reads this thread had done at its last look
+    long preempted = 0;  // and the times it had been preempted
+    int slowStreak = 0;  // its last reads that waited on a slow file system
     unsigned readsSinceLook = 0;
+    std::atomic<bool> exited{false};  // its thread has done with the scan
   };
 
-  int workers = 0;  // reading from the start; the disk workers follow
-  const ScanFilter* filter = nullptr;  // of the scan under way
+  int workers = 0;                     // reading from the start; the disk workers follow
+  const ScanFilter* filter = nullptr;  // of the scan under way: ownFilter
+  std::optional<ScanFilter> ownFilter;
   ReaderFactory makeReader;
   Limits limits;
-  int budget = 0;
+  std::atomic<int> budget{1};
+  // Threads beside the front reader that the limits in force allow.
+  std::atomic<int> threadCap{0};
   int keepReading = 1;  // workers that never park
+  bool sized = false;   // budget and threadCap follow the limits
 
-  std::vector<std::unique_ptr<Context>> contexts;  // the workers', then the walk's
-  std::vector<std::thread> threads;
-  std::atomic<int> running{0};
+  // The workers', the front reader's, then the walk's own (which reads
+  // nothing while the front reader runs).
+  std::vector<std::unique_ptr<Context>> contexts;
+  std::vector<std::pair<std::thread, Context*>> threads;
+  std::atomic<int> running{0};  // threads, the front reader's included
   std::atomic<bool> cancel{false};
+  std::atomic<bool> slowFs{false};  // its files' lengths go out one by one
+  bool cleaned = false;
+  bool detached = false;  // a thread was left to end on its own
+  bool multiCore = true;  // the walk spins a little before it sleeps
+
+  // The front reader reads what the walk asks for, so that the walk's
+  // thread never waits inside a system call: one slot at a time, handed
+  // over in `request`. Without workers it also reads ahead in the walk's
+  // order; it is the thread of the one-thread scan.
+  int front = 0;  // its context
+  bool frontRunning = false;
+  std::atomic<Slot*> request{nullptr};
+  std::atomic<unsigned> frontWord{0};
+  std::atomic<bool> frontSleeps{false};
 
   std::atomic<int> ahead{0};
   std::atomic<std::int64_t> aheadBytes{0};
@@ -282,6 +375,7 @@ struct ReadAheadSource::Impl {
   std::vector<Slot*> chain;  // the walk's: the slot handed over last at each depth
 
   Context& walk() { return *contexts.back(); }
+  bool IsFront(const Context& c) const { return c.index == front; }
 
   std::unique_ptr<DirReader> NewReader() {
     return makeReader ? makeReader() : std::make_unique<DirReader>();
@@ -302,11 +396,12 @@ struct ReadAheadSource::Impl {
       idleWord.fetch_add(1);
       for (std::size_t k = 0; k < n; ++k) idleWord.notify_one();
     }
+    const int most = std::min(workers, threadCap.load(std::memory_order_relaxed));
     for (std::size_t k = n; k < tasks; ++k) {
       int index = started.load();
-      while (index < workers && !started.compare_exchange_weak(index, index + 1)) {
+      while (index < most && !started.compare_exchange_weak(index, index + 1)) {
       }
-      if (index >= workers || !StartWorker(index)) break;
+      if (index >= most || !StartWorker(index)) break;
     }
   }
 
@@ -322,6 +417,7 @@ struct ReadAheadSource::Impl {
   int OpenSlot(Context& c, Slot* s) {
     DirReader& r = *c.reader;
     Slot* p = s->parent;
+    if (!p) return r.Open(AT_FDCWD, s->name.c_str(), true);  // the start directory
     if (s->holdsRef) {
       const int fd = r.Open(p->dir.fd, s->name.c_str(), false);
       s->holdsRef = false;
@@ -360,13 +456,40 @@ struct ReadAheadSource::Impl {
     }
   }
 
+  // A worker short of descriptors or memory leaves s to the front reader,
+  // which reads it as the one-thread scan would, instead of reporting a
+  // failure that scan would not have met.
+  void LeaveToFront(Slot* s) {
+    unsigned old = s->state.load(std::memory_order_relaxed);
+    while (!s->state.compare_exchange_weak(
+        old, kPending | kFallback | (old & (kDropped | kWalkWaits)), std::memory_order_acq_rel)) {
+    }
+    if (old & kWalkWaits) WakeWalk(s);
+  }
+
+  // On one core the walk is not woken for each directory: it would take the
+  // core from the reader at once and find the next one unread (a third
+  // slower on /usr); it looks again after kPollMs, when the reader has read
+  // a few hundred more.
+  void WakeWalk(Slot* s) {
+    if (multiCore) FutexWakeAll(&s->state);
+  }
+
+  static bool IsShortage(int e) { return e == EMFILE || e == ENFILE || e == ENOMEM; }
+
   // Lists the open directory fd for slot s, makes its children's slots and
-  // marks it done. Returns a lone child for a worker to go on with.
-  Slot* ListSlot(Context& c, Slot* s, int fd, bool worker) {
-    DirListing l =
-        fd < 0 ? OpenFailure(-fd)
-               : GetFileSpace(*c.reader, fd, &cancel, &c.port, filter,
-                              filter && filter->needsPaths() ? SlotPath(s) : std::string());
+  // marks it done. Returns a lone child for the thread to go on with.
+  Slot* ListSlot(Context& c, Slot* s, int fd, bool counted) {
+    const bool isWorker = !IsFront(c) && &c != &walk();
+    DirListing l = fd < 0
+                       ? OpenFailure(-fd)
+                       : GetFileSpace(*c.reader, fd, &cancel, &c.port, filter,
+                                      filter && filter->needsPaths() ? SlotPath(s) : std::string());
+    if (isWorker && l.outcome == DirListing::Outcome::Failed && l.number == err::kOutOfMemory) {
+      if (fd >= 0) c.reader->Close(fd);
+      LeaveToFront(s);
+      return nullptr;
+    }
     Slot* kids = nullptr;
     std::size_t n = 0;
     std::int64_t nameBytes = NameBytes(l);
@@ -379,6 +502,11 @@ struct ReadAheadSource::Impl {
           kids[k].name = std::move(l.subdirs[k]);
         }
       } catch (const std::bad_alloc&) {
+        if (isWorker) {
+          if (fd >= 0) c.reader->Close(fd);
+          LeaveToFront(s);
+          return nullptr;
+        }
         kids = nullptr;
         n = 0;
         l = OutOfMemory();
@@ -395,9 +523,15 @@ struct ReadAheadSource::Impl {
     const bool root = s->parent == nullptr;
     if (root) {
       // The start directory stays open until the scan ends.
-      s->dir.refs.store(static_cast<int>(n) + 1);
-      for (std::size_t k = 0; k < n; ++k) kids[k].holdsRef = true;
-    } else if (fd >= 0 && n > 0 && openParents.fetch_add(1) < budget) {
+      if (fd >= 0) {
+        s->dir.fd = fd;
+        s->dir.owner = c.reader.get();
+        openParents.store(1);
+        s->dir.refs.store(static_cast<int>(n) + 1);
+        for (std::size_t k = 0; k < n; ++k) kids[k].holdsRef = true;
+      }
+    } else if (fd >= 0 && n > 0 &&
+               openParents.fetch_add(1) < budget.load(std::memory_order_relaxed)) {
       s->dir.fd = fd;
       s->dir.owner = c.reader.get();
       s->dir.refs.store(static_cast<int>(n));
@@ -414,8 +548,8 @@ struct ReadAheadSource::Impl {
     s->bytes = l.bytes;
     s->children = kids;
     s->childCount = n;
-    s->readAhead = worker;
-    if (worker) {
+    s->readAhead = counted;
+    if (counted) {
       ahead.fetch_add(1);
       aheadBytes.fetch_add(s->nameBytes);
     }
@@ -424,10 +558,10 @@ struct ReadAheadSource::Impl {
     while (
         !s->state.compare_exchange_weak(old, done | (old & kDropped), std::memory_order_acq_rel)) {
     }
-    if (old & kWalkWaits) s->state.notify_all();
+    if (old & kWalkWaits) WakeWalk(s);
     if (old & kDropped) {
       // Skipped by the walk while it was being read: so is everything below.
-      if (worker) {
+      if (counted) {
         ahead.fetch_sub(1);
         aheadBytes.fetch_sub(s->nameBytes);
       }
@@ -436,25 +570,55 @@ struct ReadAheadSource::Impl {
     }
     // From here on only kids and n: the walk may have taken s already.
     if (n == 0) return nullptr;
+    const bool reader = &c != &walk();
     // A lone subdirectory stays with this thread: a chain never changes hands.
-    if (n == 1) return worker ? kids : nullptr;
+    if (n == 1) return reader ? kids : nullptr;
     // The owner takes its newest task first, so the first subdirectory goes
-    // last; thieves take the walk's oldest, its next directory first.
-    c.tasks.Push(kids, n, worker);
+    // last; thieves take the oldest, the walk's next directory first. The
+    // front reader, while workers help, leaves its tasks to them.
+    c.tasks.Push(kids, n, reader && (!IsFront(c) || workers == 0));
     WakeIdle(n);
     return nullptr;
   }
 
-  Slot* ReadSlot(Context& c, Slot* s, bool worker) {
+  Slot* ReadSlot(Context& c, Slot* s, bool counted) {
+    if (!s->parent && !sized) SizeFromLimits();
+    // Whether this read waits on a slow file system, while more workers
+    // could still be called in for one.
+    const bool watch =
+        counted && limits.slowWorkers > 0 &&
+        diskActive.load(std::memory_order_relaxed) < limits.diskWorkers + limits.slowWorkers;
+    const std::int64_t began = watch ? NowNs() : 0;
     const int fd = OpenSlot(c, s);
-    Slot* next = ListSlot(c, s, fd, worker);
-    if (worker) NoteDiskReads(c);
+    // The open alone: a whole read also waits for the threads that stat a
+    // big directory's batches, and a local one now and then for a lock.
+    const bool slow = watch && NowNs() - began >= kSlowOpenNs;
+    if (fd < 0 && IsShortage(-fd) && !IsFront(c) && &c != &walk()) {
+      LeaveToFront(s);
+      return nullptr;
+    }
+    Slot* next = ListSlot(c, s, fd, counted);
+    // Only a run of slow opens tells a slow file system.
+    c.slowStreak = slow ? c.slowStreak + 1 : 0;
+    if (counted) NoteDiskReads(c, c.slowStreak >= kSlowStreak);
     return next;
   }
 
-  static long DiskReadsNow() {
-    struct rusage use;
-    return getrusage(RUSAGE_THREAD, &use) == 0 ? use.ru_inblock : 0;
+  // Parent descriptors and threads from the limits in force, looked at when
+  // the start directory is read: the descriptors left (less what the front
+  // reader keeps back), so that no worker meets EMFILE where the one-thread
+  // scan would not, and the address space left.
+  void SizeFromLimits() {
+    sized = true;
+    const int room = std::max(0, DescriptorsLeft() - kFrontDescriptors);
+    int parents = limits.descriptors;
+    int cap = static_cast<int>(contexts.size()) - 2;
+    if (parents <= 0) {
+      parents = std::min(room / 2, 4096);
+      cap = std::min(cap, std::max(0, room - parents) / kWorkerDescriptors);
+    }
+    budget.store(std::max(1, parents));
+    threadCap.store(std::min(cap, ThreadsForAddressSpace()));
   }
 
   // A worker whose reads wait for the disk brings in one more disk worker.
@@ -463,29 +627,59 @@ struct ReadAheadSource::Impl {
   // warm scan on two cores. A cold /usr reads 18 sectors a directory; a warm
   // one now and then a few blocks the cache had let go, and calling in a
   // disk worker for each (22 once, 90 ms instead of 63) only crowded the
-  // cores: so it takes 16 KB in 8 reads.
-  void NoteDiskReads(Context& c) {
-    if (diskActive.load(std::memory_order_relaxed) >= limits.diskWorkers) return;
-    if ((++c.readsSinceLook & 7) != 0) return;
+  // cores: so it takes 16 KB in 8 reads. A read that took over a
+  // millisecond, most of it asleep, calls in one more at once, up to
+  // kMaxReadAheadThreads in all: a network share or a FUSE mount answers
+  // many requests at once, and a short scan must not wait for eight.
+  void NoteDiskReads(Context& c, bool slowRead) {
+    const int most = std::min(limits.diskWorkers + limits.slowWorkers,
+                              threadCap.load(std::memory_order_relaxed) - workers);
+    if (diskActive.load(std::memory_order_relaxed) >= most) return;
+    if ((++c.readsSinceLook & 7) != 0 && !slowRead) return;
     const long before = c.diskReads;
-    c.diskReads = DiskReadsNow();
-    if (c.diskReads - before < kDiskSectors) return;
-    int active = diskActive.load();
-    while (active < limits.diskWorkers && !diskActive.compare_exchange_weak(active, active + 1)) {
+    const long preemptedBefore = c.preempted;
+    struct rusage use;
+    if (getrusage(RUSAGE_THREAD, &use) == 0) {
+      c.diskReads = use.ru_inblock;
+      c.preempted = use.ru_nivcsw;
     }
-    if (active < limits.diskWorkers) StartWorker(workers + active);
+    // Asleep, not waiting for a core: on a loaded machine a read is
+    // preempted now and then.
+    const bool slow = slowRead && c.preempted == preemptedBefore;
+    if (slow) slowFs.store(true, std::memory_order_relaxed);
+    const int allowed = slow ? most : std::min(most, limits.diskWorkers);
+    if (!slow && c.diskReads - before < kDiskSectors) return;
+    // A slow file system gets a quarter of them at once: a short scan of a
+    // share would be over before they had come one by one.
+    const int burst = slow ? std::max(1, allowed / 4) : 1;
+    for (int k = 0; k < burst; ++k) {
+      int active = diskActive.load();
+      while (active < allowed && !diskActive.compare_exchange_weak(active, active + 1)) {
+      }
+      if (active >= allowed || !StartWorker(workers + active)) break;
+    }
   }
 
   // Starts the worker of context `index`; false when no thread could be had.
   bool StartWorker(int index) {
+    return StartThread(*contexts[static_cast<std::size_t>(index)], &Impl::Work);
+  }
+
+  bool StartThread(Context& c, void (Impl::*body)(Context&)) {
     std::lock_guard lock(threadsMu);
     if (cancel.load()) return false;
-    Context& c = *contexts[static_cast<std::size_t>(index)];
     running.fetch_add(1);
     try {
-      threads.emplace_back([this, &c] { Work(c); });
-    } catch (const std::system_error&) {
-      running.fetch_sub(1);  // fewer helpers; the walk reads what they do not
+      threads.emplace_back(std::thread([self = shared_from_this(), &c, body] {
+                             ((*self).*body)(c);
+                             // Marked before `running` falls, which Stop waits for.
+                             c.exited.store(true);
+                             self->running.fetch_sub(1);
+                             FutexWakeAll(&self->running);
+                           }),
+                           &c);
+    } catch (const std::exception&) {
+      running.fetch_sub(1);  // fewer helpers; the others read what they do not
       return false;
     }
     return true;
@@ -494,6 +688,57 @@ struct ReadAheadSource::Impl {
   static bool Claim(Slot* s) {
     unsigned expected = kPending;
     return s->state.compare_exchange_strong(expected, kReading, std::memory_order_acquire);
+  }
+
+  // For the reader of the walk's requests: also a slot the walk waits for,
+  // or one a worker left to it.
+  static bool ClaimForWalk(Slot* s) {
+    unsigned st = s->state.load(std::memory_order_relaxed);
+    while ((st & (kPhase | kDropped)) == kPending) {
+      if (s->state.compare_exchange_weak(st, (st & kWalkWaits) | kReading,
+                                         std::memory_order_acquire)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void WakeFront() {
+    frontWord.fetch_add(1, std::memory_order_release);
+    if (frontSleeps.load()) frontWord.notify_all();
+  }
+
+  // The front reader: the walk's requests first, and without workers the
+  // rest of the tree in the walk's order (depth first from its own tasks).
+  void Front(Context& c) {
+    Slot* next = nullptr;
+    while (!cancel.load(std::memory_order_acquire)) {
+      if (Slot* r = request.exchange(nullptr, std::memory_order_acq_rel)) {
+        if (ClaimForWalk(r)) {
+          Slot* lone = ReadSlot(c, r, false);
+          if (lone) next = lone;
+        }
+        continue;
+      }
+      if (next && !OverBound()) {
+        Slot* s = next;
+        next = nullptr;
+        if (Claim(s)) next = ReadSlot(c, s, true);
+        continue;
+      }
+      Slot* t = nullptr;
+      if (workers == 0 && !OverBound() && c.tasks.PopNewest(t)) {
+        if (Claim(t)) next = ReadSlot(c, t, true);
+        continue;
+      }
+      const unsigned seen = frontWord.load(std::memory_order_acquire);
+      frontSleeps.store(true);
+      if (!cancel.load() && request.load() == nullptr &&
+          (OverBound() || (!next && (workers > 0 || c.tasks.Empty())))) {
+        frontWord.wait(seen);
+      }
+      frontSleeps.store(false);
+    }
   }
 
   // A directory nobody reads yet, close ahead of the walk in its order (for
@@ -581,13 +826,12 @@ struct ReadAheadSource::Impl {
     try {
       c.reader = NewReader();
     } catch (const std::exception&) {
-      running.fetch_sub(1);  // one helper fewer; the others and the walk read
-      return;
+      return;  // one helper fewer; the others read what it does not
     }
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
       if (RunPostedBatch(*c.reader)) {
-        NoteDiskReads(c);
+        NoteDiskReads(c, false);
         continue;
       }
       if (OverBound()) {
@@ -626,7 +870,6 @@ struct ReadAheadSource::Impl {
       }
       Sleep(idleWord, idle, [this] { return !AnyTasks(); });
     }
-    running.fetch_sub(1);
   }
 
   // After the walk took or dropped directories: parked workers go back to
@@ -641,6 +884,10 @@ struct ReadAheadSource::Impl {
     if (nearWaiting.load() > 0) {
       nearWord.fetch_add(1);
       nearWord.notify_all();
+    }
+    if (workers == 0 && frontSleeps.load() && ahead.load() <= limits.directories / 2 &&
+        aheadBytes.load() <= static_cast<std::int64_t>(limits.nameBytes / 2)) {
+      WakeFront();
     }
   }
 
@@ -682,14 +929,28 @@ struct ReadAheadSource::Impl {
     s->cursor.store(n, std::memory_order_relaxed);
   }
 
-  // Hands slot s over to the walk: read by the walk itself when nobody has
-  // started it, waited for when somebody is reading it.
-  DirListing Take(Slot* s) {
-    if (Claim(s)) ReadSlot(walk(), s, false);
-    unsigned st = s->state.load(std::memory_order_acquire);
-    for (int spins = 0; (st & kPhase) != kDone; st = s->state.load(std::memory_order_acquire)) {
-      // A big directory's batches are what it waits for, most likely.
-      if (RunPostedBatch(*walk().reader)) continue;
+  // Hands slot s over to the walk: asked of the front reader when nobody
+  // has started it, waited for when somebody is reading it. The walk's
+  // thread never waits inside a system call, and asks `stop` every few
+  // milliseconds while it waits; when that says so, s is given up (and
+  // reads as unreadable: the walk is stopping).
+  DirListing Take(Slot* s, const std::function<bool()>& stop) {
+    std::int64_t polled = 0;
+    int spins = multiCore ? 0 : kSpins;
+    for (unsigned st = s->state.load(std::memory_order_acquire); (st & kPhase) != kDone;
+         st = s->state.load(std::memory_order_acquire)) {
+      if ((st & kPhase) == kPending) {
+        if (!frontRunning) {
+          // No thread for it (none could be started): read here, as before.
+          if (!walk().reader) walk().reader = NewReader();
+          if (ClaimForWalk(s)) ReadSlot(walk(), s, false);
+          continue;
+        }
+        if (request.load(std::memory_order_relaxed) != s) {
+          request.store(s);
+          WakeFront();
+        }
+      }
       if (spins < kSpins) {
         ++spins;
         CpuRelax();
@@ -701,7 +962,25 @@ struct ReadAheadSource::Impl {
         }
         st |= kWalkWaits;
       }
-      s->state.wait(st, std::memory_order_acquire);
+      if (polled == 0) polled = NowNs();
+      FutexWait(&s->state, st, kPollMs);
+      const std::int64_t now = NowNs();
+      if (now - polled >= kPollMs * 1'000'000LL && stop) {
+        polled = now;
+        bool stopping = true;
+        try {
+          stopping = stop();
+        } catch (...) {
+          Drop(s);
+          throw;
+        }
+        if (stopping) {
+          Drop(s);
+          DirListing given;
+          given.outcome = DirListing::Outcome::Unreadable;
+          return given;
+        }
+      }
     }
     DirListing out;
     out.outcome = s->outcome;
@@ -725,18 +1004,45 @@ struct ReadAheadSource::Impl {
     return out;
   }
 
-  void Stop() {
+  // Cancels the scan and waits up to graceMs for its threads to end; those
+  // still inside a system call then are left to end on their own. True
+  // when every thread has ended: then everything is let go here, otherwise
+  // by the last thread out.
+  bool Stop(int graceMs) {
     cancel.store(true);
-    for (std::atomic<unsigned>* word : {&idleWord, &parkWord, &nearWord}) {
+    for (std::atomic<unsigned>* word : {&idleWord, &parkWord, &nearWord, &frontWord}) {
       word->fetch_add(1);
       word->notify_all();
     }
-    std::vector<std::thread> ending;
+    const std::int64_t until = NowNs() + static_cast<std::int64_t>(graceMs) * 1'000'000;
+    for (int r = running.load(); r > 0; r = running.load()) {
+      const std::int64_t left = until - NowNs();
+      if (left <= 0) break;
+      FutexWait(&running, static_cast<unsigned>(r),
+                static_cast<int>(std::min<std::int64_t>(left / 1'000'000 + 1, kPollMs)));
+    }
+    std::vector<std::pair<std::thread, Context*>> ending;
     {
       std::lock_guard lock(threadsMu);
       ending.swap(threads);
     }
-    for (std::thread& t : ending) t.join();
+    for (auto& [t, c] : ending) {
+      if (c->exited.load()) {
+        t.join();
+      } else {
+        t.detach();
+        detached = true;
+      }
+    }
+    if (!detached) Cleanup();
+    return !detached;
+  }
+
+  ~Impl() { Cleanup(); }
+
+  void Cleanup() {
+    if (cleaned) return;
+    cleaned = true;
     // Still open: the start directory, and parents of skipped subdirectories.
     for (const auto& ctx : contexts) {
       for (const Context::Block& b : ctx->arena) {
@@ -762,22 +1068,18 @@ struct ReadAheadSource::Impl {
 };
 
 ReadAheadSource::ReadAheadSource(int workers, ReaderFactory makeReader, Limits limits)
-    : impl_(std::make_unique<Impl>()) {
+    : impl_(std::make_shared<Impl>()) {
   impl_->workers = std::max(0, workers);
   impl_->makeReader = std::move(makeReader);
   impl_->limits = limits;
   impl_->limits.directories = std::max(2, limits.directories);
   impl_->limits.diskWorkers = std::max(0, limits.diskWorkers);
+  impl_->limits.slowWorkers = std::max(0, limits.slowWorkers);
+  impl_->limits.stopWaitMs = std::max(0, limits.stopWaitMs);
   impl_->keepReading = std::max(1, impl_->workers / 4);
-  int budget = limits.descriptors;
-  if (budget <= 0) {
-    budget = 4096;
-    struct rlimit rl;
-    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
-      budget = static_cast<int>(std::min<rlim_t>(rl.rlim_cur / 2, 4096));
-    }
-  }
-  impl_->budget = std::max(1, budget);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  impl_->multiCore = sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
 }
 
 ReadAheadSource::~ReadAheadSource() {
@@ -785,11 +1087,16 @@ ReadAheadSource::~ReadAheadSource() {
 }
 
 void ReadAheadSource::Close() {
-  impl_->Stop();
+  const bool wasDetached = impl_->detached;
+  if (!impl_->Stop(impl_->limits.stopWaitMs) && !wasDetached) earlier_.push_back(impl_);
 }
 
 int ReadAheadSource::runningWorkers() const {
-  return impl_->running.load();
+  int n = impl_->running.load();
+  for (const std::weak_ptr<Impl>& w : earlier_) {
+    if (const std::shared_ptr<Impl> m = w.lock()) n += m->running.load();
+  }
+  return n;
 }
 
 int ReadAheadSource::aheadDirectories() const {
@@ -797,28 +1104,43 @@ int ReadAheadSource::aheadDirectories() const {
 }
 
 int ReadAheadSource::descriptorBudget() const {
-  return impl_->budget;
+  return impl_->budget.load();
 }
 
 DirListing ReadAheadSource::ReadStart(const std::string& path) {
+  Close();
+  // A fresh scan: threads of the last one may still be finishing a call.
+  std::erase_if(earlier_, [](const std::weak_ptr<Impl>& w) { return w.expired(); });
+  auto next = std::make_shared<Impl>();
+  next->workers = impl_->workers;
+  next->makeReader = impl_->makeReader;
+  next->limits = impl_->limits;
+  next->keepReading = impl_->keepReading;
+  next->multiCore = impl_->multiCore;
+  impl_ = std::move(next);
   Impl& m = *impl_;
-  m.Stop();
-  m.cancel.store(false);
-  m.filter = filter();
-  const int threads = m.workers + m.limits.diskWorkers;
-  for (int i = 0; i <= threads; ++i) m.contexts.push_back(std::make_unique<Impl::Context>(m, i));
-  Impl::Context& walk = m.walk();
-  walk.reader = m.NewReader();
-  const int fd = walk.reader->Open(AT_FDCWD, path.c_str(), true);
-  if (fd < 0) return OpenFailure(-fd);
-  Slot* root = walk.NewSlots(1);
+  const int threads = m.workers + m.limits.diskWorkers + m.limits.slowWorkers;
+  for (int i = 0; i < threads + 2; ++i) {
+    m.contexts.push_back(std::make_unique<Impl::Context>(m, i));
+  }
+  m.front = threads;
+  m.threadCap.store(threads);
+  // The scan's own copy: a thread left behind by a stop may still ask it
+  // after the caller's is gone.
+  if (filter()) {
+    m.ownFilter.emplace(*filter());
+    m.filter = &*m.ownFilter;
+  }
+  Slot* root = m.walk().NewSlots(1);
   root->name = path;
-  root->state.store(kReading);
-  root->dir.fd = fd;
-  root->dir.owner = walk.reader.get();
-  m.openParents.store(1);
-  m.ListSlot(walk, root, fd, false);
-  return m.Take(root);
+  Impl::Context& front = *m.contexts[static_cast<std::size_t>(threads)];
+  try {
+    front.reader = m.NewReader();
+    m.frontRunning = m.StartThread(front, &Impl::Front);
+  } catch (const std::exception&) {
+    m.frontRunning = false;  // the walk reads on its own thread, as before
+  }
+  return m.Take(root, waitHook_);
 }
 
 DirListing ReadAheadSource::ReadChild(int depth, const std::string& name) {
@@ -838,12 +1160,12 @@ DirListing ReadAheadSource::ReadChild(int depth, const std::string& name) {
     Slot* s = m.walk().NewSlots(1);
     s->parent = parent;
     s->name = name;
-    return m.Take(s);
+    return m.Take(s, waitHook_);
   }
   for (std::size_t k = from; k < at; ++k) m.Drop(&parent->children[k]);
   parent->cursor.store(at + 1, std::memory_order_relaxed);
   if (at > from) m.AfterWalkMoved();
-  return m.Take(&parent->children[at]);
+  return m.Take(&parent->children[at], waitHook_);
 }
 
 int ReadAheadWorkerCount() {
@@ -857,10 +1179,16 @@ int ReadAheadWorkerCount() {
 }
 
 std::unique_ptr<DirectorySource> NewDirectorySource(bool singleThread) {
-  const int workers = singleThread ? 0 : ReadAheadWorkerCount();
-  if (workers == 0) return std::make_unique<LocalDirectorySource>();
+  if (singleThread) return std::make_unique<LocalDirectorySource>();
+  // One core too reads on a thread of its own: the window's thread must
+  // never wait inside a system call.
+  const int workers = ReadAheadWorkerCount();
   ReadAheadLimits limits;
   limits.diskWorkers = std::min(workers, kMaxReadAheadWorkers);
+  limits.slowWorkers = std::max(0, kMaxReadAheadThreads - workers - limits.diskWorkers);
+  // Alone, the reader needs to be only a little ahead: what it reads is
+  // then still in the cache when the walk takes it.
+  if (workers == 0) limits.directories = 1024;
   return std::make_unique<ReadAheadSource>(workers, nullptr, limits);
 }
 

@@ -1,15 +1,20 @@
 // Reads directories ahead of the walk on worker threads and hands each
 // listing over when the walk gets there. The walk itself, its rows, yields,
-// stop polls and failure reports stay on the calling thread.
+// stop polls and failure reports stay on the calling thread, which never
+// waits inside a system call: what it needs and nobody reads yet, it asks
+// of the front reader, a thread of its own, and while it waits it asks its
+// host every few milliseconds whether to stop.
 //
 // Every directory the walk will reach has a slot (pending, being read, done)
 // that the walk finds from its parent's slot by a cursor, without a lock. A
 // worker takes the newest task of its own deque (so it reads depth first),
 // otherwise steals the oldest of another's. Each directory is opened once,
 // relative to its parent's descriptor, which is shared by its subdirectories
-// until the last of them is open. The walk reads a directory nobody has
-// started yet itself; the files of a big directory are stat'ed in batches by
-// every thread that is free. Slots live until the scan ends (about 150 bytes
+// until the last of them is open. The front reader reads a directory
+// nobody has started yet when the walk gets there, and one that a worker
+// could not (no descriptor or memory left) as the one-thread scan would; the
+// files of a big directory are stat'ed in batches by every reading thread
+// that is free. Slots live until the scan ends (about 150 bytes
 // a directory, its name included); what a listing says goes to the walk.
 #pragma once
 
@@ -17,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/directory_source.h"
 
@@ -24,6 +30,9 @@ namespace dw {
 
 // At most this many workers.
 inline constexpr int kMaxReadAheadWorkers = 32;
+// At most this many threads in all, those called in for a slow file system
+// included: about what a network share or FUSE mount serves at once.
+inline constexpr int kMaxReadAheadThreads = 63;
 // The workers for this process: 0 when it may run on one core only,
 // otherwise one and a half per core it may run on. More workers than cores
 // keep the cores busy while some of them wait for the disk or for a task.
@@ -44,6 +53,12 @@ struct ReadAheadLimits {
   // Workers beyond `workers` that start reading only once a read has had to
   // wait for the disk: a cold scan needs more reads in flight than cores.
   int diskWorkers = 0;
+  // More workers that start only once reads mostly wait (a network share,
+  // a FUSE mount), which serve many requests at once.
+  int slowWorkers = 0;
+  // How long Close waits for threads still inside a system call before it
+  // leaves them to finish on their own (their results dropped).
+  int stopWaitMs = 20;
 };
 
 class ReadAheadSource : public DirectorySource {
@@ -52,16 +67,19 @@ class ReadAheadSource : public DirectorySource {
   using Limits = ReadAheadLimits;
 
   // `makeReader` gives each thread its own reader (the system's by default);
-  // it is called on the thread that uses the reader.
+  // it is called on the thread that uses the reader (the front reader's on
+  // the walk's). With 0 workers one thread, the front reader, reads it all.
   explicit ReadAheadSource(int workers, ReaderFactory makeReader = nullptr, Limits limits = {});
   ~ReadAheadSource() override;
 
   DirListing ReadStart(const std::string& path) override;
   DirListing ReadChild(int depth, const std::string& name) override;
-  // Cancels the workers, waits for them to end and closes every descriptor.
+  // Cancels the threads and closes every descriptor; a thread still inside
+  // a system call after stopWaitMs is left to end on its own, and the last
+  // one out closes what is left. A new scan never waits for them.
   void Close() override;
 
-  // Worker threads still running (0 once Close has returned).
+  // Reading threads still running, those of earlier scans included.
   int runningWorkers() const;
   // Directories read ahead and not yet handed over or dropped.
   int aheadDirectories() const;
@@ -70,7 +88,8 @@ class ReadAheadSource : public DirectorySource {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;
+  std::vector<std::weak_ptr<Impl>> earlier_;  // scans whose threads may still run
 };
 
 // The source a scan uses: the read-ahead where more than one core is

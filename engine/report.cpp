@@ -1,9 +1,11 @@
 #include "engine/report.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -74,6 +76,60 @@ std::string WithSeparators(std::string_view text, const NumberFormat& shown,
   }
   return out;
 }
+
+// The signals that end a program when a system shuts down, a terminal is
+// closed or Ctrl+C is pressed.
+constexpr int kHeldSignals[] = {SIGTERM, SIGHUP, SIGINT};
+std::atomic<bool> heldSignalCame[std::size(kHeldSignals)];
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void NoteHeldSignal(int signal) {
+  for (std::size_t i = 0; i < std::size(kHeldSignals); ++i) {
+    if (kHeldSignals[i] == signal) heldSignalCame[i].store(true);
+  }
+}
+
+// While it lives, SIGTERM, SIGHUP and SIGINT wait: a block is written whole,
+// and a signal that came meanwhile takes effect when the object goes. The
+// calling thread blocks them; another thread (a window system's) would still
+// take one and end the process in the middle of the write, so a default
+// action is replaced by a note until then. Handlers of the program's own
+// stay as they are. One object at a time, on one thread.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int s : kHeldSignals) sigaddset(&held, s);
+    ::pthread_sigmask(SIG_BLOCK, &held, &mask_);
+    for (std::size_t i = 0; i < std::size(kHeldSignals); ++i) {
+      ::sigaction(kHeldSignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_DFL || (previous_[i].sa_flags & SA_SIGINFO) != 0) continue;
+      struct sigaction note {};
+      note.sa_handler = NoteHeldSignal;
+      sigfillset(&note.sa_mask);
+      note.sa_flags = SA_RESTART;  // the other threads' calls go on
+      heldSignalCame[i].store(false);
+      replaced_[i] = ::sigaction(kHeldSignals[i], &note, nullptr) == 0;
+    }
+  }
+  ~SignalsHeld() {
+    for (std::size_t i = 0; i < std::size(kHeldSignals); ++i) {
+      if (!replaced_[i]) continue;
+      ::sigaction(kHeldSignals[i], &previous_[i], nullptr);
+      // Pending until the mask below lets it through, then as it always was.
+      if (heldSignalCame[i].exchange(false)) ::kill(::getpid(), kHeldSignals[i]);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t mask_{};
+  struct sigaction previous_[std::size(kHeldSignals)]{};
+  bool replaced_[std::size(kHeldSignals)] = {};
+};
 
 const char* const kGermanHeadings[4] = {"Pfadname", "#Dateien", "Megabytes", "Prozent"};
 const char* const kEnglishHeadings[4] = {"Directoryname", "#Files", "Megabytes", "Percent"};
@@ -159,13 +215,15 @@ void ReportWriter::OpenForAppend(const std::string& path) {
 void ReportWriter::Open(const std::string& path, int mode) {
   Close();
   // Always O_APPEND: a block lands at the end even after the file was emptied.
-  const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND | mode);
+  const int fd =
+      OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND | mode, 0666, FinalLinks::kOnlyTrusted);
   if (fd < 0) throw Failure::FromErrno(errno);
   fd_ = fd;
   path_ = path;
 }
 
-bool ReportWriter::PathStillNamesOpenFile(struct stat& opened) const {
+bool ReportWriter::PathStillNamesOpenFile() const {
+  struct stat opened {};
   if (::fstat(fd_, &opened) != 0 || opened.st_nlink == 0) return false;
   struct stat named {};
   if (::stat(path_.c_str(), &named) != 0) return false;
@@ -181,7 +239,7 @@ ReportWriter::Landed ReportWriter::OpenPathAgain() {
   int fd = OpenRegularFile(path_, O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
   if (fd < 0 && errno == EEXIST) {
     landed = Landed::kAppended;
-    fd = OpenRegularFile(path_, O_WRONLY | O_APPEND);
+    fd = OpenRegularFile(path_, O_WRONLY | O_APPEND, 0666, FinalLinks::kOnlyTrusted);
   }
   if (fd < 0) throw Failure::FromErrno(errno);
   fd_ = fd;
@@ -191,13 +249,14 @@ ReportWriter::Landed ReportWriter::OpenPathAgain() {
 ReportWriter::Landed ReportWriter::Append(std::string_view bytes) {
   if (path_.empty()) throw Failure(err::kBadFileName);
   Landed landed = Landed::kAppended;
-  struct stat st {};
-  if (fd_ < 0 || !PathStillNamesOpenFile(st)) {
-    landed = OpenPathAgain();
-    if (::fstat(fd_, &st) != 0) throw Failure::FromErrno(errno);
-  }
+  if (fd_ < 0 || !PathStillNamesOpenFile()) landed = OpenPathAgain();
+  // A shutdown or a closed terminal waits for the block (a kill cannot).
+  const SignalsHeld held;
   // One write call for the whole block, so that a kill leaves all of it or
-  // none in practice; the loop only carries on after a short write.
+  // none in practice; the loop only carries on after a short write. Another
+  // process may append to the same file at any moment, so what this block
+  // added is told by the end offsets of its own writes: [begin, end).
+  off_t begin = -1, end = -1;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -207,12 +266,26 @@ ReportWriter::Landed ReportWriter::Append(std::string_view bytes) {
       // Half a block, cut inside a line, would stay in the file and the next
       // block would follow it: the file goes back to its whole blocks. Should
       // even that fail, the write's own error is still the one to show.
-      [[maybe_unused]] const int restored = ::ftruncate(fd_, st.st_size);
+      CutBack(begin, end);
       throw Failure::FromErrno(e);
     }
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);  // O_APPEND: the end of this write
+    if (at < 0 || (begin < 0 && done > 0)) {
+      begin = -1;  // not known: nothing will be cut
+    } else if (begin < 0 || at - n != end) {
+      begin = at - n;  // a first write, or another writer's block came before this one
+    }
+    end = at;
     done += static_cast<std::size_t>(n);
   }
   return landed;
+}
+
+void ReportWriter::CutBack(off_t begin, off_t end) {
+  struct stat st {};
+  // Only when nothing of another writer follows: cutting would take it too.
+  if (begin < 0 || ::fstat(fd_, &st) != 0 || st.st_size != end) return;
+  [[maybe_unused]] const int cut = ::ftruncate(fd_, begin);
 }
 
 void ReportWriter::Close() {

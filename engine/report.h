@@ -3,7 +3,7 @@
 // that stays open between saves.
 #pragma once
 
-#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <array>
 #include <string>
@@ -65,7 +65,8 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
 // the end of the file at once, in one write where the system allows it
 // (nothing is held back in a buffer). Failures throw a Failure with the
 // program's error number (61 disk full, 70 permission denied, 76 path not
-// found, 68 for a FIFO or device, 75 for a folder; 52 when no file is open).
+// found, 68 for a FIFO or device, 75 for a folder or for a symbolic link that
+// another user made in a folder others can write; 52 when no file is open).
 class ReportWriter {
  public:
   ReportWriter() = default;
@@ -83,14 +84,17 @@ class ReportWriter {
   void OpenForAppend(const std::string& path);
   // When the path no longer names the open file, the block goes to the path
   // again: into a new file there, or appended to the file that took the
-  // name. A failed write leaves the file as it was before the block.
+  // name. A failed write takes back what it added, unless another writer
+  // has appended after it (that block stays). SIGTERM, SIGHUP and SIGINT
+  // wait until the block is written.
   Landed Append(std::string_view bytes);
   void Close();
   bool isOpen() const { return fd_ >= 0; }
 
  private:
-  // `opened` gets the open file's status, which Append needs anyway.
-  bool PathStillNamesOpenFile(struct stat& opened) const;
+  bool PathStillNamesOpenFile() const;
+  // Truncates the file to begin if it still ends at end (begin < 0: no cut).
+  void CutBack(off_t begin, off_t end);
   Landed OpenPathAgain();
   void Open(const std::string& path, int mode);
   int fd_ = -1;

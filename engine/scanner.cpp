@@ -61,6 +61,7 @@ class Walk {
 };
 
 void Walk::Run() {
+  source_.SetWaitHook([this] { return host_.Waiting(); });
   try {
     Enter(source_.ReadStart(path_), 0);
   } catch (const std::exception&) {
@@ -79,6 +80,7 @@ void Walk::Run() {
     }
   }
   source_.Close();
+  source_.SetWaitHook(nullptr);
 }
 
 std::string Walk::FolderAt(std::size_t levels) const {

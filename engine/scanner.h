@@ -23,6 +23,13 @@ class ScanHost : public ErrorReporter {
   virtual void Yield() = 0;
   // Polled right after every Yield.
   virtual bool StopRequested() = 0;
+  // Called every few milliseconds while the walk waits for a directory that
+  // is still being read (a slow or hung file system); true: stop the walk.
+  // By default the events of a Yield and the stop poll.
+  virtual bool Waiting() {
+    Yield();
+    return StopRequested();
+  }
   // Per top-level subdirectory, 0..100.
   virtual void SetProgress(int percent) = 0;
   // The top-level subdirectory the walk enters next, by the path its row

@@ -45,7 +45,10 @@ class InterruptGuard {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // reading directories goes on until the next poll
+    // Reading directories goes on until the next poll. Only the first
+    // Ctrl+C is ours: a second one ends the program as it would without the
+    // handler, even while a thread waits on a file system that hangs.
+    action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND);
     ::sigaction(SIGINT, &action, nullptr);
     installed_ = true;
   }

@@ -9,6 +9,7 @@
 
 #include "dialogs/controls.h"
 #include "dialogs/pictures.h"
+#include "shell/row_actions.h"
 #include "view/grid_delegate.h"
 
 namespace dw {
@@ -65,6 +66,12 @@ ListWindow::ListWindow(int slot, QWidget* parent) : QWidget(parent), slot_(slot)
     w->setMouseTracking(true);
     w->installEventFilter(this);
   }
+}
+
+ListWindow::~ListWindow() {
+  // The row actions filter the grid's events and call into this window: they
+  // end first, not while the widgets below are destroyed after this window.
+  delete RowActions::Of(*this);
 }
 
 void ListWindow::setStartDirectory(const std::string& path) {

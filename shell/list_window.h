@@ -27,6 +27,7 @@ class ListWindow : public QWidget {
   // Builds the window from its layout table in the design state (chart frame
   // shown, list frame hidden); tag = slot.
   explicit ListWindow(int slot, QWidget* parent = nullptr);
+  ~ListWindow() override;
 
   int tag() const { return slot_; }
   const Controls& controls() const { return controls_; }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -90,6 +91,52 @@ TEST(DirList, ShowsTheChainThenTheSortedSubfolders) {
   EXPECT_EQ(list.item(list.count() - 1)->text(), QString::fromUtf8("\xff\xfe bytes"));
   EXPECT_TRUE(list.item(list.count() - 1)->text().contains(QChar(0xFFFD)));
   EXPECT_EQ(list.highlightedPath(), tree.root());
+}
+
+// Names whose order without regard to case is easy to get wrong, sorted as
+// comparing the texts without regard to case does (ties by their bytes).
+TEST(DirList, SortsNamesAsComparingThemWithoutRegardToCase) {
+  std::vector<std::string> names = {
+      "b", "B", "a", "A", "", "\xc3\x84", "\xc3\xa4", "\xc3\x9f", "ss", "SS",  // Ä ä ß
+      "\xce\xa3", "\xcf\x83", "\xcf\x82",                                   // Σ σ ς
+      "\xc4\xb0", "\xc4\xb1", "i", "I",                                      // İ ı
+      "\xf0\x9f\x93\x81", "\xee\x80\x80", "\xef\xac\x80",                  // 📁, U+E000, ﬀ
+      "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8",                                // Deseret 𐐀 𐐨
+      "\xff", "a\xff", "a\xfe", "\xed\x95\x9c", "z10", "Z9"};
+  testing::FakeDirectories source;
+  source.folders["/top"] = names;
+  DirList list;
+  list.setSource(&source);
+  list.setPath("/top");
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const int c = QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
+  std::vector<std::string> expected = {"/", "/top"};
+  for (const std::string& name : names) expected.push_back("/top/" + name);
+  EXPECT_EQ(list.entryPaths(), expected);
+}
+
+// A folder with many subfolders: each entry joins the list whole. Changing
+// an entry that is in a list makes the list search itself for it, so doing
+// that for every entry took time that grew with the square of their number.
+TEST(DirList, AFolderWithManySubfoldersIsListedWithoutChangingAnEntryInTheList) {
+  testing::FakeDirectories source;
+  std::vector<std::string>& names = source.folders["/big"];
+  for (int i = 0; i < 20000; ++i) names.push_back("folder " + std::to_string(i));
+  DirList list;
+  list.setSource(&source);
+  int changes = 0;
+  QObject::connect(list.model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+  list.setPath("/big");
+  EXPECT_EQ(list.count(), 2 + 20000);
+  EXPECT_EQ(changes, 0);
+  // What each entry shows and stands for is all there.
+  const QListWidgetItem* last = list.item(list.count() - 1);
+  EXPECT_EQ(last->text(), "folder 9999");
+  EXPECT_EQ(last->toolTip(), "folder 9999");
+  EXPECT_FALSE(last->icon().isNull());
+  EXPECT_EQ(list.entryPaths().back(), "/big/folder 9999");
 }
 
 TEST(DirList, OpensAnEntryByDoubleClickOrEnterOnly) {

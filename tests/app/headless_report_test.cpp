@@ -188,6 +188,26 @@ TEST(HeadlessReport, AFullDiskIsReportedForEachBlockThatDoesNotFit) {
   EXPECT_EQ(ReadBytes(report), block + block);
 }
 
+// A report named in a shared folder where another user has put a link to
+// one of the user's files: one line, exit status 1, that file untouched.
+TEST(HeadlessReport, AnotherUsersLinkInASharedFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link away";
+  const FixtureTree tree;
+  MakeTree(tree);
+  const TempDir scratch;
+  const std::filesystem::path shared = scratch / "shared";
+  std::filesystem::create_directory(shared);
+  ::chmod(shared.c_str(), 0777);
+  const std::string report = (shared / "disk.txt").string();
+  WriteBytes(scratch / "victim", "victim\n");
+  ASSERT_TRUE(LinkOwnedBy(scratch / "victim", report, kNobody));
+  const Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+  EXPECT_EQ(WriteReports(report, Language::English, {tree.root()}, io), exit_code::kFailed);
+  EXPECT_EQ(err.text(), "dirweigh: " + report + ": Path/File access error\n");
+  EXPECT_EQ(ReadBytes(scratch / "victim"), "victim\n");
+}
+
 TEST(HeadlessReport, TheLanguageIsTheGivenOneElseTheStoredOneElseEnglish) {
   const FixtureTree tree;
   tree.File("a/f", 10);

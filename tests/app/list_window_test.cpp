@@ -2,10 +2,13 @@
 // what a closing window stores.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <new>
 
 #include "dialogs/layout.h"
+#include "shell/row_actions.h"
 #include "tests/support/accessible_name.h"
 #include "tests/support/main_window_harness.h"
 
@@ -86,6 +89,24 @@ TEST(ListWindow, ClosingWhileTheSelectionWindowIsActiveStoresOnlyTheChartType) {
   EXPECT_EQ(h.Setting("Spaltenbreite", "Spalte0"), "<missing>");
   EXPECT_EQ(h.Setting("Settings", "DefaultChart"), "1");
   EXPECT_TRUE(h.prompt.shown.empty());
+}
+
+// The row actions filter the grid's events and call into their window, so
+// they end before the widgets that closing destroys after the window.
+TEST(ListWindow, ClosingEndsTheRowActionsBeforeTheWindowsWidgets) {
+  MainWindowHarness h;
+  ASSERT_TRUE(h.Start());
+  QPointer<ListWindow> list = h.window->listWindow(2);
+  const QPointer<RowActions> actions = RowActions::Of(*list);
+  ASSERT_FALSE(actions.isNull());
+  bool outlivedTheGrid = false;
+  QObject::connect(list->gridView(), &QObject::destroyed,
+                   [&] { outlivedTheGrid = !actions.isNull(); });
+  h.Activate(list);
+  h.Click("CloseButton");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(list.isNull());
+  EXPECT_FALSE(outlivedTheGrid);
 }
 
 TEST(ListWindow, TheCloseCommandLeavesTheSelectionWindowOpen) {

@@ -213,6 +213,39 @@ TEST(SaveDisplayFaults, ASaveAfterAFullDiskFollowsTheLastWholeBlock) {
             "Anzeige wurde an Datei " + file.string() + " hinzugef\xC3\xBCgt");
 }
 
+// A link that another user planted in a shared folder, at the name chosen in
+// the save dialog or in place of the report between two saves: error 75,
+// and the file it points to stays as it was.
+TEST(SaveDisplayFaults, AnotherUsersLinkInASharedFolderIsRefusedWithError75) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link away";
+  for (const bool chosen : {true, false}) {
+    SCOPED_TRACE(chosen ? "chosen in the dialog" : "planted between two saves");
+    TempDir dir;
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path file = shared / "r.txt", victim = dir / "victim";
+    WriteBytes(victim, "victim\n");
+    ProfileFile settings{dir / "Dirweigh.ini"};
+    ScriptedPrompt prompt;
+    RecordingReporter reporter;
+    ReportState report;
+    const SaveServices services{prompt, settings, reporter, Language::English,
+                                [] { return std::string("now"); }};
+    prompt.files = {file.string()};
+    if (!chosen) {
+      ASSERT_TRUE(SaveDisplay(report, kFirst, services));
+      fs::remove(file);
+    }
+    ASSERT_TRUE(testing::LinkOwnedBy(victim, file, testing::kNobody));
+    EXPECT_FALSE(SaveDisplay(report, kSecond, services));
+    EXPECT_EQ(
+        reporter.reports,
+        (std::vector<Report>{{"SaveDisplay", 75, chosen ? 9090 : 9010, "Path/File access error"}}));
+    EXPECT_EQ(ReadBytes(victim), "victim\n");
+  }
+}
+
 // Locales whose separators or digits Windows-1252 lacks: the report writes
 // numbers and the date with bytes it has, the grid keeps the locale's forms.
 TEST(SaveDisplayFaults, NumbersAndDateInEveryLocaleHaveWindows1252Bytes) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +30,7 @@ using testing::FaultyReader;
 using testing::FixtureTree;
 using testing::RecordingHost;
 using testing::Reported;
+using testing::SlowReader;
 using Rows = std::vector<std::vector<std::string>>;
 
 struct Injection {
@@ -69,6 +72,15 @@ Outcome Scan(const std::string& root, DirectorySource& source, int stopAtYield =
   o.progress = host.progress;
   o.yields = host.yields;
   return o;
+}
+
+// The reading threads still running once those a stop left inside a call
+// have ended (they close what they hold as they go), waiting up to 10 s.
+int Settled(const ReadAheadSource& source) {
+  for (int k = 0; k < 10000 && source.runningWorkers() > 0; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return source.runningWorkers();
 }
 
 void ExpectSame(const Outcome& a, const Outcome& b, const std::string& what) {
@@ -225,7 +237,7 @@ TEST(ReadAhead, FindsWhatReadingOnTheSpotFinds) {
       const Outcome got = Scan(t.root(), ahead);
       const std::string what = std::string(c.what) + ", " + s.what;
       ExpectSame(got, expected, what);
-      EXPECT_EQ(ahead.runningWorkers(), 0) << what;
+      EXPECT_EQ(Settled(ahead), 0) << what;
       EXPECT_EQ(live.load(), 0) << what << ": descriptors left open";
       // The parents kept open for their subdirectories, and at most two
       // more per thread while it opens and lists one.
@@ -265,7 +277,7 @@ TEST(ReadAhead, AStopEndsEveryWorkerAndLeavesTheSameRows) {
         6, [&] { return NewReader({}, &live); }, withDisk);
     const std::string what = "stopped at yield " + std::to_string(stopAt);
     ExpectSame(Scan(t.root(), ahead, stopAt), expected, what);
-    EXPECT_EQ(ahead.runningWorkers(), 0) << what;
+    EXPECT_EQ(Settled(ahead), 0) << what;
     EXPECT_EQ(live.load(), 0) << what;
   }
   std::atomic<int> live{0};
@@ -279,7 +291,7 @@ TEST(ReadAhead, AStopEndsEveryWorkerAndLeavesTheSameRows) {
   ReadAheadSource again(6, [&] { return NewReader({}, &live); });
   const ScanTotals totals = dw::Run(
       host, RunTarget{grid, SortOptions{}, table, Language::English, EnglishNumbers()}, again);
-  EXPECT_EQ(again.runningWorkers(), 0);
+  EXPECT_EQ(Settled(again), 0);
   EXPECT_EQ(live.load(), 0);
   EXPECT_EQ(totals.totalFiles, at8.totals.totalFiles);
   EXPECT_EQ(grid.rowCount(), 5);
@@ -299,6 +311,7 @@ TEST(ReadAhead, ALevelThatFailsInTheWalkSkipsWhatWasReadAheadBelowIt) {
     std::atomic<int> live{0};
     ReadAheadSource ahead(4, [&] { return NewReader({}, &live); });
     ExpectSame(Scan(t.root(), ahead, 0, failAt), expected, "failing at " + std::to_string(failAt));
+    EXPECT_EQ(Settled(ahead), 0);
     EXPECT_EQ(live.load(), 0);
   }
 }
@@ -374,11 +387,206 @@ TEST(ReadAhead, AFewDescriptorsServeADeepChainAndABushyTree) {
     std::atomic<int> live{0}, peak{0};
     const int workers = 4;
     ReadAheadSource ahead(workers, [&] { return NewReader({}, &live, &peak); });
-    EXPECT_EQ(ahead.descriptorBudget(), 32) << c.what;
     ExpectSame(Scan(t.root(), ahead), expected, c.what);
+    // Half of what the limit leaves, less a few for reading what the
+    // workers cannot.
+    EXPECT_LE(ahead.descriptorBudget(), 32) << c.what;
+    EXPECT_GE(ahead.descriptorBudget(), 16) << c.what;
     EXPECT_LE(peak.load(), ahead.descriptorBudget() + 2 * (workers + 1) + 1) << c.what;
+    EXPECT_EQ(Settled(ahead), 0) << c.what;
     EXPECT_EQ(live.load(), 0) << c.what;
   }
+}
+
+// A slow file system: the walk's thread never calls the reader, so it never
+// waits longer than about one poll between asking its host (every call of
+// Yield or Waiting) whether to stop, however long each read takes. No
+// timing is asserted but that the longest gap stays below a listing's delay,
+// which any read on the walk's thread would take at least.
+TEST(ReadAhead, TheWalkNeverWaitsInsideTheReaderOfASlowFileSystem) {
+  FixtureTree t;
+  t.File("own", 5);
+  t.File("a/f", 10);
+  t.File("a/x/g", 20);
+  t.File("b/h", 30);
+  t.Dir("b/y");
+  FixtureTree big;
+  BigDir(big);
+  struct Case {
+    const char* what;
+    const FixtureTree& tree;
+    int workers;
+    int listMs, statMs;
+  };
+  for (const Case& c : {Case{"one reader, slow listings and lengths", t, 0, 150, 10},
+                        Case{"three workers, slow listings and lengths", t, 3, 150, 10},
+                        Case{"three workers, a big folder in batches", big, 3, 0, 0},
+                        Case{"one reader, a big folder", big, 0, 0, 0}}) {
+    LocalDirectorySource plain;
+    const Outcome expected = Scan(c.tree.root(), plain);
+    auto shared = std::make_shared<SlowReader::Shared>();
+    shared->listDelay = std::chrono::milliseconds(c.listMs);
+    shared->statDelay = std::chrono::milliseconds(c.statMs);
+    ReadAheadSource ahead(c.workers, [shared] { return std::make_unique<SlowReader>(shared); });
+
+    GridStore grid;
+    ClearGrid(grid, Language::English);
+    RecordingHost host;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+    const auto tick = [&] {
+      const Clock::time_point now = Clock::now();
+      longest = std::max(longest, now - last);
+      last = now;
+    };
+    host.onYield = tick;
+    host.onWait = tick;
+    ScanTotals totals;
+    GetDirSpace(c.tree.root(), totals, grid, host, EnglishNumbers(), ahead);
+    tick();
+    Rows rows;
+    for (int r = 1; r <= grid.rowCount() - 2; ++r) {
+      rows.push_back({grid.text(r, 0), grid.text(r, 1), grid.text(r, 2)});
+    }
+    EXPECT_EQ(rows, expected.rows) << c.what;
+    EXPECT_EQ(totals.totalBytes, expected.totals.totalBytes) << c.what;
+    EXPECT_EQ(host.reports, expected.reports) << c.what;
+    EXPECT_EQ(host.yields, expected.yields) << c.what;
+    EXPECT_FALSE(shared->Called(std::this_thread::get_id())) << c.what;
+    if (c.listMs > 0) {
+      EXPECT_GT(host.waits, 0) << c.what;
+      EXPECT_LT(longest, std::chrono::milliseconds(c.listMs)) << c.what;
+    }
+    EXPECT_EQ(Settled(ahead), 0) << c.what;
+  }
+}
+
+// Opens that wait (a network share) call in more workers, and every file's
+// length then goes out on its own: still the same rows as reading on the spot.
+TEST(ReadAhead, ASlowFileSystemFindsTheSame) {
+  for (void (*build)(const FixtureTree&) : {Bushy, BigDir}) {
+    FixtureTree t;
+    build(t);
+    LocalDirectorySource plain;
+    const Outcome expected = Scan(t.root(), plain);
+    auto shared = std::make_shared<SlowReader::Shared>();
+    shared->openDelay = std::chrono::milliseconds(2);
+    ReadAheadLimits limits;
+    limits.slowWorkers = 6;
+    ReadAheadSource ahead(
+        2, [shared] { return std::make_unique<SlowReader>(shared); }, limits);
+    ExpectSame(Scan(t.root(), ahead), expected, "slow opens");
+    EXPECT_EQ(Settled(ahead), 0);
+  }
+}
+
+// A file system that stops answering: Stop returns while a reader is still
+// stuck in its call, a new scan starts at once, and the stuck thread ends
+// on its own once the call returns, closing what it held.
+TEST(ReadAhead, AStopReturnsWhileAReadHangs) {
+  FixtureTree t;
+  t.File("own", 5);
+  for (const char* d : {"a", "b", "c", "d"}) t.File(std::string(d) + "/f", 100);
+  t.Dir("stuck");
+  t.File("stuck/inside/x", 1);
+  FixtureTree other;
+  other.File("p/q", 7);
+  LocalDirectorySource plainReader;
+  const Outcome full = Scan(t.root(), plainReader);
+  const Outcome otherExpected = Scan(other.root(), plainReader);
+  for (int workers : {0, 3}) {
+    const std::string what = std::to_string(workers) + " workers";
+    auto shared = std::make_shared<SlowReader::Shared>();
+    shared->stuck = "stuck";
+    {
+      ReadAheadSource ahead(workers, [shared] { return std::make_unique<SlowReader>(shared); });
+      GridStore grid;
+      ClearGrid(grid, Language::English);
+      RecordingHost host;
+      // Stop is pressed while the walk waits and a reader hangs.
+      host.onWait = [&] {
+        if (shared->held.load() > 0 && host.stopAtWait == 0) host.stopAtWait = host.waits + 1;
+      };
+      ScanTotals totals;
+      GetDirSpace(t.root(), totals, grid, host, EnglishNumbers(), ahead);
+      ASSERT_EQ(shared->held.load(), 1) << what << ": the stop waited for the hung read";
+      EXPECT_GT(ahead.runningWorkers(), 0) << what;
+      // What was summed: the rows of the complete run up to where it stopped.
+      const int rows = grid.rowCount() - 2;
+      ASSERT_GE(rows, 1) << what;
+      ASSERT_LE(static_cast<std::size_t>(rows), full.rows.size()) << what;
+      for (int r = 1; r < rows; ++r) {
+        EXPECT_EQ(grid.text(r, 0), full.rows[static_cast<std::size_t>(r - 1)][0]) << what;
+        EXPECT_EQ(grid.text(r, 1), full.rows[static_cast<std::size_t>(r - 1)][1]) << what;
+      }
+      EXPECT_TRUE(host.reports.empty()) << what;
+
+      // Closing again (as its owner's end does) leaves the hung thread's
+      // scan alone, and the next scan does not wait for it.
+      ahead.Close();
+      ExpectSame(Scan(other.root(), ahead), otherExpected, what + ", the next scan");
+      EXPECT_EQ(shared->held.load(), 1) << what;
+    }  // the source ends while its thread still hangs
+
+    shared->Release();
+    // The thread ends on its own and lets go of its reader and the scan.
+    for (int k = 0; k < 10000 && shared.use_count() > 1; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(shared.use_count(), 1) << what;
+  }
+}
+
+// Runs `scan` in a child process under a soft limit; its exit status.
+int UnderLimit(int resource, rlim_t soft, const std::function<int()>& scan) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct rlimit rl;
+    ::getrlimit(resource, &rl);
+    rl.rlim_cur = std::min(soft, rl.rlim_max);
+    if (::setrlimit(resource, &rl) != 0) ::_exit(90);
+    ::_exit(scan());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// Few descriptors or little address space: the read-ahead finds exactly
+// what the one-thread scan finds, with no failure reported.
+TEST(ReadAhead, LowLimitsLoseNothing) {
+  FixtureTree t;
+  Bushier(t);
+  t.Dir("chain");
+  t.DeepChain("chain", 300, "d", 1, 2);
+  LocalDirectorySource unlimited;
+  const Outcome expected = Scan(t.root(), unlimited);
+  ASSERT_TRUE(expected.reports.empty());
+  const auto compare = [&] {
+    LocalDirectorySource plain;
+    const Outcome one = Scan(t.root(), plain);
+    ReadAheadLimits limits;
+    limits.diskWorkers = 8;
+    limits.slowWorkers = 8;
+    // Listings that take a moment keep many descriptors open at once.
+    auto shared = std::make_shared<SlowReader::Shared>();
+    shared->listDelay = std::chrono::milliseconds(1);
+    ReadAheadSource ahead(
+        16, [shared] { return std::make_unique<SlowReader>(shared); }, limits);
+    const Outcome many = Scan(t.root(), ahead);
+    if (one.rows != expected.rows || !one.reports.empty()) return 1;  // the one-thread scan
+    if (many.rows != expected.rows) return 2;
+    if (!many.reports.empty()) return 3;
+    return 0;
+  };
+  for (rlim_t n : std::initializer_list<rlim_t>{16, 24, 32, 64}) {
+    EXPECT_EQ(UnderLimit(RLIMIT_NOFILE, n, compare), 0) << "ulimit -n " << n;
+  }
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+  // (A sanitizer's shadow memory alone needs more address space than that.)
+  EXPECT_EQ(UnderLimit(RLIMIT_AS, rlim_t{1} << 30, compare), 0) << "ulimit -v 1 GB";
+#endif
 }
 
 // Lists `files` files of one byte each, every length known from the listing,

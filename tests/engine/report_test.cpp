@@ -6,10 +6,12 @@
 
 #include "engine/failure.h"
 #include "support/file_fixtures.h"
+#include "support/recording_reporter.h"
 
 namespace dw {
 namespace {
 
+using testing::FailureOf;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -165,34 +167,26 @@ TEST_F(ReportFile, CreateEmptiesAndEveryBlockIsInTheFileAtOnce) {
 }
 
 TEST_F(ReportFile, FailuresCarryTheProgramsErrorNumbers) {
-  const auto failureOf = [](auto&& action) {
-    try {
-      action();
-    } catch (const Failure& f) {
-      return f.number();
-    }
-    return 0;
-  };
   ReportWriter writer;
-  EXPECT_EQ(failureOf([&] { writer.Append("x"); }), err::kBadFileName);
-  EXPECT_EQ(failureOf([&] { writer.Create((dir / "missing" / "r.txt").string()); }),
+  EXPECT_EQ(FailureOf([&] { writer.Append("x"); }), err::kBadFileName);
+  EXPECT_EQ(FailureOf([&] { writer.Create((dir / "missing" / "r.txt").string()); }),
             err::kPathNotFound);
-  EXPECT_EQ(failureOf([&] { writer.Create(dir.path().string()); }), err::kPathFileAccess);
+  EXPECT_EQ(FailureOf([&] { writer.Create(dir.path().string()); }), err::kPathFileAccess);
   {
     testing::NoWriteAccess readOnly(dir.path());
-    EXPECT_EQ(failureOf([&] { writer.Create(path); }), err::kPermissionDenied);
+    EXPECT_EQ(FailureOf([&] { writer.Create(path); }), err::kPermissionDenied);
   }
   EXPECT_FALSE(writer.isOpen());
 
   // A device is no report file (a FIFO would block for ever).
-  EXPECT_EQ(failureOf([&] { writer.Create("/dev/full"); }), err::kDeviceUnavailable);
+  EXPECT_EQ(FailureOf([&] { writer.Create("/dev/full"); }), err::kDeviceUnavailable);
 
   // A disk that fills up in the middle of a block keeps the blocks before it.
   writer.Create(path);
   writer.Append(std::string(1000, 'a'));
   {
     testing::FileSizeLimit limit(1500);
-    EXPECT_EQ(failureOf([&] { writer.Append(std::string(1000, 'b')); }), err::kDiskFull);
+    EXPECT_EQ(FailureOf([&] { writer.Append(std::string(1000, 'b')); }), err::kDiskFull);
   }
   const std::string kept = ReadBytes(path);
   EXPECT_EQ(kept.substr(0, 1000), std::string(1000, 'a'));

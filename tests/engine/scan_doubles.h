@@ -7,12 +7,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/directory_source.h"
@@ -48,6 +52,11 @@ class RecordingHost : public RunHost {
   ResultTable chartTable;
   std::function<void()> onStoreLastPath;
   std::function<void()> onYield;  // called at each yield before it is counted
+  // Waits: the calls while the walk waits for a directory still being read,
+  // which depend on the threads' timing and so are kept apart from yields.
+  int waits = 0;
+  int stopAtWait = 0;            // the stop flag is set during this wait (1-based); 0: never
+  std::function<void()> onWait;  // called at each wait before it is counted
 
   void ReportError(std::string_view procedure, int number, long statement,
                    std::string_view text) override {
@@ -69,6 +78,11 @@ class RecordingHost : public RunHost {
   }
   bool StopRequested() override {
     log.push_back("poll");
+    return stop_;
+  }
+  bool Waiting() override {
+    if (onWait) onWait();
+    if (++waits == stopAtWait) stop_ = true;
     return stop_;
   }
   void SetProgress(int percent) override { progress.push_back(percent); }
@@ -255,6 +269,73 @@ class FaultyReader : public DirReader {
   std::mutex mu_;
   std::map<int, std::string> names_;
   int left_ = -1;
+};
+
+// A reader of a slow or hung file system: every listing and every length
+// read takes its delay, and opening the folder named `stuck` waits until
+// the latch opens. Notes which threads called it.
+class SlowReader : public DirReader {
+ public:
+  // What the readers of all threads share; kept alive by them, so that a
+  // reader left behind by a stop may finish after the test's scan.
+  struct Shared {
+    std::chrono::milliseconds openDelay{0};
+    std::chrono::milliseconds listDelay{0};
+    std::chrono::milliseconds statDelay{0};
+    std::string stuck;
+    std::atomic<int> held{0};  // opens waiting at the latch now
+    std::mutex mu;
+    std::condition_variable opened;
+    bool open = false;
+    std::set<std::thread::id> callers;
+
+    void Release() {
+      {
+        std::lock_guard lock(mu);
+        open = true;
+      }
+      opened.notify_all();
+    }
+    bool Called(std::thread::id id) {
+      std::lock_guard lock(mu);
+      return callers.count(id) > 0;
+    }
+  };
+
+  explicit SlowReader(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+  int Open(int parentFd, const char* name, bool followLinks) override {
+    Note();
+    std::this_thread::sleep_for(shared_->openDelay);
+    if (name == shared_->stuck) {
+      ++shared_->held;
+      std::unique_lock lock(shared_->mu);
+      shared_->opened.wait(lock, [&] { return shared_->open; });
+      --shared_->held;
+    }
+    return DirReader::Open(parentFd, name, followLinks);
+  }
+  void Begin(int fd) override {
+    Note();
+    std::this_thread::sleep_for(shared_->listDelay);
+    DirReader::Begin(fd);
+  }
+  int Stat(int dirFd, const char* name, std::int64_t& length, bool& isDirectory) override {
+    Note();
+    std::this_thread::sleep_for(shared_->statDelay);
+    return DirReader::Stat(dirFd, name, length, isDirectory);
+  }
+  bool IsSystemDirectory(int fd) override {
+    Note();
+    return DirReader::IsSystemDirectory(fd);
+  }
+
+ private:
+  void Note() {
+    std::lock_guard lock(shared_->mu);
+    shared_->callers.insert(std::this_thread::get_id());
+  }
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace dw::testing

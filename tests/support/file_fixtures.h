@@ -62,6 +62,9 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& byt
   ASSERT_TRUE(out.good()) << path;
 }
 
+// The user "nobody": another user than the one running the tests.
+inline constexpr uid_t kNobody = 65534;
+
 // Root reads and writes anywhere, so a root test process acts as "nobody"
 // while the object lives (effective ids only; they are restored afterwards).
 // Other users stay who they are.
@@ -80,9 +83,16 @@ class AsNobody {
   AsNobody& operator=(const AsNobody&) = delete;
 
  private:
-  static constexpr uid_t kNobody = 65534;
   bool dropped_ = false;
 };
+
+// A symbolic link at `at` to `target`, owned by `owner` as if that user had
+// made it. False when the link cannot be given away (only root can).
+inline bool LinkOwnedBy(const std::filesystem::path& target, const std::filesystem::path& at,
+                        uid_t owner) {
+  if (::symlink(target.c_str(), at.c_str()) != 0) return false;
+  return owner == ::geteuid() || ::lchown(at.c_str(), owner, static_cast<gid_t>(-1)) == 0;
+}
 
 // Takes away write permission on a folder for the lifetime of the object.
 class NoWriteAccess {

@@ -1,7 +1,8 @@
 // Test double for the error reporter: records every report instead of
-// showing it.
+// showing it; and the number of a failure thrown.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,5 +31,15 @@ class RecordingReporter : public ErrorReporter {
     reports.push_back({std::string(procedure), number, statement, std::string(text)});
   }
 };
+
+// The number of the Failure that action throws; 0 when it throws none.
+inline int FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& f) {
+    return f.number();
+  }
+  return 0;
+}
 
 }  // namespace dw::testing
