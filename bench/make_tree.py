@@ -94,6 +94,17 @@ def huge_subdirs(root_fd):
         os.mkdir("dir-%06d" % d, dir_fd=root_fd)
 
 
+def million_dirs(root_fd):
+    """1,000 folders of 1,000 empty subfolders each: 1,001,000 directories."""
+    for d in range(1000):
+        name = "dir-%03d" % d
+        os.mkdir(name, dir_fd=root_fd)
+        fd = open_dir(name, root_fd)
+        for e in range(1000):
+            os.mkdir("sub-%03d" % e, dir_fd=fd)
+        os.close(fd)
+
+
 def mixed(root_fd):
     """Everything that is awkward for a scanner."""
     def path_file(rel, size):
@@ -134,7 +145,8 @@ def mixed(root_fd):
 
 
 KINDS = {"wide": wide, "deep": deep, "huge-dir": huge_dir, "mixed": mixed,
-         "many-subdirs": many_subdirs, "huge-subdirs": huge_subdirs}
+         "many-subdirs": many_subdirs, "huge-subdirs": huge_subdirs,
+         "million-dirs": million_dirs}
 
 
 def main():

@@ -4,16 +4,10 @@
 // the kernel, so every lookup, stat and listing comes here.
 //
 //   dirweigh-slowfs [--delay-ms N] [--serial] [--max-threads N] SOURCE MOUNTPOINT
-//   dirweigh-slowfs --walk THREADS DIR
 //
 // By default it serves up to 64 requests at once (a share answers many
 // clients); --serial serves one at a time. It stays in the foreground until
 // it is unmounted (fusermount3 -u MOUNTPOINT) or interrupted.
-//
-// --walk is the yardstick: it sums DIR with THREADS requests in flight at
-// all times (every listing and every file's stat a task of its own) and
-// prints `files=N bytes=N`; with as many threads as the mount serves, no
-// scan can be much faster.
 #define FUSE_USE_VERSION 31
 
 #include <dirent.h>
@@ -22,16 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,89 +107,9 @@ int StatFs(const char*, struct statvfs* st) {
   return ::statvfs(source.c_str(), st) == 0 ? 0 : -errno;
 }
 
-// The yardstick's tasks: a directory to list or a file to stat, by path.
-class Walker {
- public:
-  explicit Walker(int threads) : threads_(threads) {}
-
-  void Run(const std::string& root) {
-    Push({root, true});
-    std::vector<std::thread> pool;
-    for (int i = 0; i < threads_; ++i) pool.emplace_back([this] { Work(); });
-    for (std::thread& t : pool) t.join();
-    std::printf("files=%lld bytes=%lld\n", files_.load(), bytes_.load());
-  }
-
- private:
-  struct Task {
-    std::string path;
-    bool dir;
-  };
-
-  void Push(Task t) {
-    {
-      std::lock_guard lock(mu_);
-      tasks_.push_back(std::move(t));
-      ++pending_;
-    }
-    ready_.notify_one();
-  }
-
-  void Work() {
-    for (;;) {
-      Task t;
-      {
-        std::unique_lock lock(mu_);
-        ready_.wait(lock, [&] { return !tasks_.empty() || pending_ == 0; });
-        if (tasks_.empty()) return;
-        t = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      if (t.dir) {
-        if (DIR* d = ::opendir(t.path.c_str())) {
-          while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            Push({t.path + "/" + name, e->d_type == DT_DIR});
-          }
-          ::closedir(d);
-        }
-      } else {
-        struct stat st;
-        if (::lstat(t.path.c_str(), &st) == 0) {
-          if (S_ISDIR(st.st_mode)) {
-            Push({t.path, true});
-          } else {
-            ++files_;
-            bytes_ += st.st_size;
-          }
-        }
-      }
-      bool last = false;
-      {
-        std::lock_guard lock(mu_);
-        last = --pending_ == 0;
-      }
-      if (last) ready_.notify_all();
-    }
-  }
-
-  int threads_;
-  std::mutex mu_;
-  std::condition_variable ready_;
-  std::deque<Task> tasks_;
-  long pending_ = 0;  // pushed and not yet done
-  std::atomic<long long> files_{0};
-  std::atomic<long long> bytes_{0};
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--walk") {
-    Walker(std::max(1, std::atoi(argv[2]))).Run(argv[3]);
-    return 0;
-  }
   bool serial = false;
   int maxThreads = 64;
   std::vector<std::string> rest;

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <shared_mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -102,10 +103,26 @@ struct SharedFd {
   DirReader* owner = nullptr;  // the reader that opened it
 };
 
-// A directory the walk will reach: known from its parent's listing. Slots
-// stay until the scan ends, so they are kept small: 136 bytes and the name
-// (a whole listing in each, and a vector of pointers to the children, took
-// twice that: 11 MB more on a scan of / with 121,000 directories).
+struct Slot;
+
+// A directory's subdirectories, made together from its listing and freed
+// together once nothing can reach them: the walk has left the directory for
+// good and no thread or task holds one of them.
+struct Block {
+  // The walk's hold (let go when it leaves the directory for good), one per
+  // task, request or thread that may still look at one of the slots, and
+  // one per block of their subdirectories, which find their way up by
+  // their parents.
+  std::atomic<int> refs{0};
+  Block* up = nullptr;  // the block of the directory's own slot
+  Slot* of = nullptr;   // the directory's slot
+  std::unique_ptr<Slot[]> slots;
+  std::size_t count = 0;
+};
+
+// A directory the walk will reach: known from its parent's listing. Kept
+// small, since the look-ahead holds many: a whole listing in each, and a
+// vector of pointers to the children, took twice as much.
 struct Slot {
   std::atomic<unsigned> state{kPending};
   // Owes one release to parent->dir; whoever moves the slot out of pending
@@ -122,11 +139,14 @@ struct Slot {
   std::int64_t bytes = 0;
   std::int64_t nameBytes = 0;
   Slot* parent = nullptr;
+  Block* home = nullptr;  // the block this slot is in
   std::string name;
   SharedFd dir;
-  // Its subdirectories in listing order; never changed once the slot is done.
+  // Its subdirectories in listing order; never changed once the slot is
+  // done, until their block is freed.
   Slot* children = nullptr;
   std::size_t childCount = 0;
+  Block* kids = nullptr;
   // The next child the walk will hand over; written by the walk only.
   std::atomic<std::size_t> cursor{0};
   // Every child before this one is settled or dropped: where searches for
@@ -149,14 +169,17 @@ std::string SlotPath(const Slot* s) {
 // the front.
 class TaskDeque {
  public:
-  // Never throws: a directory that cannot be queued stays pending for the walk.
-  void Push(Slot* slots, std::size_t n, bool reversed) {
+  // Never throws: a directory that cannot be queued stays pending for the
+  // walk. Returns how many were queued.
+  std::size_t Push(Slot* slots, std::size_t n, bool reversed) {
     std::lock_guard lock(mu_);
+    std::size_t k = 0;
     try {
-      for (std::size_t k = 0; k < n; ++k) q_.push_back(&slots[reversed ? n - 1 - k : k]);
+      for (; k < n; ++k) q_.push_back(&slots[reversed ? n - 1 - k : k]);
     } catch (const std::bad_alloc&) {
     }
     size_.store(q_.size());
+    return k;
   }
   bool PopNewest(Slot*& t) { return Take(t, true); }
   bool StealOldest(Slot*& t) { return Take(t, false); }
@@ -192,9 +215,12 @@ DirListing OutOfMemory() {
   return out;
 }
 
+// What the slots of a listing's subdirectories take, their names included.
 std::int64_t NameBytes(const DirListing& listing) {
   std::size_t bytes = 0;
-  for (const std::string& s : listing.subdirs) bytes += s.size() + sizeof(std::string);
+  for (const std::string& s : listing.subdirs) {
+    bytes += sizeof(Slot) + (s.size() >= sizeof(std::string) / 2 ? s.size() + 1 : 0);
+  }
   return static_cast<std::int64_t>(bytes);
 }
 
@@ -256,20 +282,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     Context(Impl& m, int i) : index(i), port(m) {}
     int index;
     std::unique_ptr<DirReader> reader;
-    // The slots this thread created, a directory's subdirectories together;
-    // freed when the scan ends.
-    struct Block {
-      std::unique_ptr<Slot[]> slots;
-      std::size_t count;
-    };
-    std::vector<Block> arena;
-    Slot* NewSlots(std::size_t n) {  // throws bad_alloc
-      arena.push_back({std::make_unique<Slot[]>(n), n});
-      return arena.back().slots.get();
-    }
     TaskDeque tasks;
     Port port;
     std::vector<Slot*> scratch;
+    std::vector<Block*> retired;  // the walk's, while it drops a subtree
     struct SearchStep {
       Slot* at;
       std::size_t next;  // the child to look at next
@@ -374,6 +390,87 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   std::vector<Slot*> chain;  // the walk's: the slot handed over last at each depth
 
+  // The start directory's block and those of directories the walk met that
+  // no listing named: held until the scan ends.
+  std::vector<std::unique_ptr<Block>> fixedBlocks;
+  std::atomic<std::int64_t> liveSlots{0};
+  // Blocks are freed under it shared; a search through the slots near the
+  // walk holds it alone, since it goes down into blocks it holds no part of.
+  std::shared_mutex freeMu;
+  std::vector<Block*> walkDeferred;  // blocks the walk could not free at once
+
+  // A block for n slots under `of`, with `refs` holds; throws bad_alloc.
+  Block* NewBlock(std::size_t n, Slot* of, int refs) {
+    auto b = std::make_unique<Block>();
+    b->slots = std::make_unique<Slot[]>(n);
+    b->count = n;
+    b->of = of;
+    b->refs.store(refs, std::memory_order_relaxed);
+    for (std::size_t k = 0; k < n; ++k) {
+      b->slots[k].parent = of;
+      b->slots[k].home = b.get();
+    }
+    if (of) {
+      b->up = of->home;
+      b->up->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    liveSlots.fetch_add(static_cast<std::int64_t>(n), std::memory_order_relaxed);
+    return b.release();
+  }
+
+  // Only while the caller holds the block some other way.
+  static void Hold(Block* b, int n = 1) { b->refs.fetch_add(n, std::memory_order_relaxed); }
+
+  void Unref(Block* b, const Context& c, int n = 1) {
+    if (b->refs.fetch_sub(n, std::memory_order_acq_rel) == n) Free(b, &c == &walk());
+  }
+
+  // Frees b and every block above it that nothing holds any more. The walk
+  // never waits for the lock: what it cannot free now it frees later.
+  void Free(Block* b, bool onWalk) {
+    std::shared_lock lock(freeMu, std::defer_lock);
+    if (!onWalk) {
+      lock.lock();
+    } else if (!lock.try_lock()) {
+      try {
+        walkDeferred.push_back(b);
+      } catch (const std::bad_alloc&) {
+        // Freed when the scan ends.
+      }
+      return;
+    }
+    while (b) {
+      Block* up = b->up;
+      CloseLeftOpen(*b);
+      b->of->children = nullptr;
+      b->of->childCount = 0;
+      b->of->kids = nullptr;
+      liveSlots.fetch_sub(static_cast<std::int64_t>(b->count), std::memory_order_relaxed);
+      delete b;
+      b = up && up->refs.fetch_sub(1, std::memory_order_acq_rel) == 1 ? up : nullptr;
+    }
+  }
+
+  void FreeDeferred() {
+    if (walkDeferred.empty()) return;
+    std::vector<Block*> again;
+    again.swap(walkDeferred);
+    for (Block* b : again) Free(b, true);
+  }
+
+  // Descriptors still open in b: the start directory's, and parents of
+  // subdirectories nobody opened.
+  void CloseLeftOpen(Block& b) {
+    for (std::size_t k = 0; k < b.count; ++k) {
+      SharedFd& d = b.slots[k].dir;
+      if (d.refs.load() > 0) {
+        d.owner->Close(d.fd);
+        openParents.fetch_sub(1);
+      }
+      d.refs.store(0);
+    }
+  }
+
   Context& walk() { return *contexts.back(); }
   bool IsFront(const Context& c) const { return c.index == front; }
 
@@ -381,9 +478,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     return makeReader ? makeReader() : std::make_unique<DirReader>();
   }
 
-  bool OverBound() const {
-    return ahead.load() >= limits.directories ||
-           aheadBytes.load() >= static_cast<std::int64_t>(limits.nameBytes);
+  bool OverBound(int times = 1) const {
+    return ahead.load() >= times * limits.directories ||
+           aheadBytes.load() >= times * static_cast<std::int64_t>(limits.nameBytes);
   }
 
   // Wakes as many idle workers as there are new tasks, never more, and
@@ -491,16 +588,16 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       return nullptr;
     }
     Slot* kids = nullptr;
+    Block* block = nullptr;
     std::size_t n = 0;
     std::int64_t nameBytes = NameBytes(l);
     if (l.outcome != DirListing::Outcome::Unreadable && !l.subdirs.empty()) {
       try {
         n = l.subdirs.size();
-        kids = c.NewSlots(n);
-        for (std::size_t k = 0; k < n; ++k) {
-          kids[k].parent = s;
-          kids[k].name = std::move(l.subdirs[k]);
-        }
+        // The walk's hold and this thread's, until it has queued them.
+        block = NewBlock(n, s, 2);
+        kids = block->slots.get();
+        for (std::size_t k = 0; k < n; ++k) kids[k].name = std::move(l.subdirs[k]);
       } catch (const std::bad_alloc&) {
         if (isWorker) {
           if (fd >= 0) c.reader->Close(fd);
@@ -548,6 +645,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     s->bytes = l.bytes;
     s->children = kids;
     s->childCount = n;
+    s->kids = block;
     s->readAhead = counted;
     if (counted) {
       ahead.fetch_add(1);
@@ -566,19 +664,37 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         aheadBytes.fetch_sub(s->nameBytes);
       }
       for (std::size_t k = 0; k < n; ++k) DropFresh(&kids[k]);
+      if (block) Unref(block, c, 2);  // nobody else knew of them
       return nullptr;
     }
-    // From here on only kids and n: the walk may have taken s already.
+    // From here on only kids, block and n: the walk may have taken s already.
     if (n == 0) return nullptr;
     const bool reader = &c != &walk();
-    // A lone subdirectory stays with this thread: a chain never changes hands.
-    if (n == 1) return reader ? kids : nullptr;
-    // The owner takes its newest task first, so the first subdirectory goes
-    // last; thieves take the oldest, the walk's next directory first. The
-    // front reader, while workers help, leaves its tasks to them.
-    c.tasks.Push(kids, n, reader && (!IsFront(c) || workers == 0));
-    WakeIdle(n);
+    // A lone subdirectory stays with this thread (with this thread's hold):
+    // a chain never changes hands.
+    if (n == 1 && reader) return kids;
+    if (n > 1) {
+      // The owner takes its newest task first, so the first subdirectory
+      // goes last; thieves take the oldest, the walk's next directory
+      // first. The front reader, while workers help, leaves its tasks to
+      // them. Each task holds the block.
+      Hold(block, static_cast<int>(n));
+      const std::size_t queued = c.tasks.Push(kids, n, reader && (!IsFront(c) || workers == 0));
+      if (queued < n) block->refs.fetch_sub(static_cast<int>(n - queued));
+      WakeIdle(n);
+    }
+    Unref(block, c);
     return nullptr;
+  }
+
+  // Reads t unless somebody has, then lets go of the hold on its block that
+  // came with it (from a task, a request or its parent's reader).
+  Slot* ReadHeld(Context& c, Slot* t, bool counted) {
+    Block* home = t->home;
+    Slot* next = nullptr;
+    if (counted ? Claim(t) : ClaimForWalk(t)) next = ReadSlot(c, t, counted);
+    Unref(home, c);
+    return next;
   }
 
   Slot* ReadSlot(Context& c, Slot* s, bool counted) {
@@ -714,21 +830,21 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
       if (Slot* r = request.exchange(nullptr, std::memory_order_acq_rel)) {
-        if (ClaimForWalk(r)) {
-          Slot* lone = ReadSlot(c, r, false);
-          if (lone) next = lone;
+        if (Slot* lone = ReadHeld(c, r, false)) {
+          if (next) Unref(next->home, c);
+          next = lone;
         }
         continue;
       }
       if (next && !OverBound()) {
         Slot* s = next;
         next = nullptr;
-        if (Claim(s)) next = ReadSlot(c, s, true);
+        next = ReadHeld(c, s, true);
         continue;
       }
       Slot* t = nullptr;
       if (workers == 0 && !OverBound() && c.tasks.PopNewest(t)) {
-        if (Claim(t)) next = ReadSlot(c, t, true);
+        next = ReadHeld(c, t, true);
         continue;
       }
       const unsigned seen = frontWord.load(std::memory_order_acquire);
@@ -747,6 +863,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // worker could hand it over; so is a lone subdirectory, which stays with
   // the thread that found it.
   Slot* NearWalk(Context& c) {
+    std::unique_lock lock(freeMu);
     Slot* node = walkAt.load(std::memory_order_acquire);
     if (!node) return nullptr;
     int visits = kNearVisits;
@@ -786,6 +903,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
           if (!leftOne) {
             leftOne = true;
           } else if (Claim(k)) {
+            Hold(k->home);  // as a task would
             return k;
           }
         }
@@ -836,13 +954,18 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       }
       if (OverBound()) {
         if (next) {
-          c.tasks.Push(next, 1, false);
+          if (c.tasks.Push(next, 1, false) == 0) Unref(next->home, c);
           next = nullptr;
         }
         if (c.index < keepReading) {
-          // Never all of them stop: these read just ahead of the walk.
-          if (Slot* s = NearWalk(c)) {
+          // Never all of them stop: these read just ahead of the walk, up
+          // to twice the bound, which holds what the scan keeps.
+          if (OverBound(2)) {
+            Sleep(nearWord, nearWaiting, [this] { return OverBound(2); });
+          } else if (Slot* s = NearWalk(c)) {
+            Block* home = s->home;
             next = ReadSlot(c, s, true);
+            Unref(home, c);
           } else {
             Sleep(nearWord, nearWaiting, [this] { return OverBound(); });
           }
@@ -854,7 +977,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       if (next) {
         Slot* s = next;
         next = nullptr;
-        if (Claim(s)) next = ReadSlot(c, s, true);
+        next = ReadHeld(c, s, true);
         continue;
       }
       // Depth first in this thread's own part of the tree, then the oldest
@@ -865,7 +988,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       // waited for 4 to 14 directories of 17,000 either way.
       Slot* t = nullptr;
       if (c.tasks.PopNewest(t) || Steal(c, t)) {
-        if (Claim(t)) next = ReadSlot(c, t, true);
+        next = ReadHeld(c, t, true);
         continue;
       }
       Sleep(idleWord, idle, [this] { return !AnyTasks(); });
@@ -894,6 +1017,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // The walk skips s and everything below it.
   void Drop(Slot* s) {
     std::vector<Slot*>& stack = walk().scratch;
+    std::vector<Block*>& retired = walk().retired;
+    retired.clear();
     stack.clear();
     stack.push_back(s);
     while (!stack.empty()) {
@@ -914,11 +1039,21 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
             aheadBytes.fetch_sub(x->nameBytes);
           }
           for (std::size_t k = 0; k < x->childCount; ++k) stack.push_back(&x->children[k]);
+          if (x->kids) {
+            try {
+              retired.push_back(x->kids);
+            } catch (const std::bad_alloc&) {
+              // Freed when the scan ends.
+            }
+          }
           break;
         default:
-          break;  // its reader sees the mark when it is done
+          break;  // its reader sees the mark when it is done, and lets go of its subdirectories
       }
     }
+    // Below, so that no block is freed while the stack still points into it.
+    for (auto it = retired.rbegin(); it != retired.rend(); ++it) Unref(*it, walk());
+    retired.clear();
   }
 
   void DropRest(Slot* s) {
@@ -927,6 +1062,14 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       Drop(&s->children[k]);
     }
     s->cursor.store(n, std::memory_order_relaxed);
+  }
+
+  // Takes back the walk's request for s if the front reader has not taken it.
+  void Withdraw(Slot* s) {
+    Slot* expected = s;
+    if (request.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) {
+      Unref(s->home, walk());
+    }
   }
 
   // Hands slot s over to the walk: asked of the front reader when nobody
@@ -947,7 +1090,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
           continue;
         }
         if (request.load(std::memory_order_relaxed) != s) {
-          request.store(s);
+          Hold(s->home);  // let go of by whoever takes it out of `request`
+          if (Slot* old = request.exchange(s)) Unref(old->home, walk());
           WakeFront();
         }
       }
@@ -972,16 +1116,19 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
           stopping = stop();
         } catch (...) {
           Drop(s);
+          Withdraw(s);
           throw;
         }
         if (stopping) {
           Drop(s);
+          Withdraw(s);
           DirListing given;
           given.outcome = DirListing::Outcome::Unreadable;
           return given;
         }
       }
     }
+    Withdraw(s);
     DirListing out;
     out.outcome = s->outcome;
     out.files = s->files;
@@ -1043,19 +1190,24 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   void Cleanup() {
     if (cleaned) return;
     cleaned = true;
-    // Still open: the start directory, and parents of skipped subdirectories.
-    for (const auto& ctx : contexts) {
-      for (const Context::Block& b : ctx->arena) {
-        for (std::size_t k = 0; k < b.count; ++k) {
-          Slot& s = b.slots[k];
-          if (s.dir.refs.load() > 0) s.dir.owner->Close(s.dir.fd);
-          s.dir.refs.store(0);
-        }
+    // Every block still there is reached from the fixed ones, through the
+    // slots' children; freed without recursion.
+    std::vector<Block*> live;
+    for (const std::unique_ptr<Block>& b : fixedBlocks) live.push_back(b.get());
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      Block& b = *live[i];
+      CloseLeftOpen(b);
+      for (std::size_t k = 0; k < b.count; ++k) {
+        if (b.slots[k].kids) live.push_back(b.slots[k].kids);
       }
     }
+    for (std::size_t i = fixedBlocks.size(); i < live.size(); ++i) delete live[i];
+    fixedBlocks.clear();
+    walkDeferred.clear();
+    liveSlots.store(0);
     chain.clear();
     walkAt.store(nullptr);
-    contexts.clear();  // frees every slot, read or not, without recursion
+    contexts.clear();
     postedBatches.clear();
     postedCount.store(0);
     batches.clear();
@@ -1107,6 +1259,10 @@ int ReadAheadSource::descriptorBudget() const {
   return impl_->budget.load();
 }
 
+long long ReadAheadSource::aliveSlots() const {
+  return impl_->liveSlots.load();
+}
+
 DirListing ReadAheadSource::ReadStart(const std::string& path) {
   Close();
   // A fresh scan: threads of the last one may still be finishing a call.
@@ -1131,7 +1287,8 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
     m.ownFilter.emplace(*filter());
     m.filter = &*m.ownFilter;
   }
-  Slot* root = m.walk().NewSlots(1);
+  m.fixedBlocks.emplace_back(m.NewBlock(1, nullptr, 1));
+  Slot* root = m.fixedBlocks.back()->slots.get();
   root->name = path;
   Impl::Context& front = *m.contexts[static_cast<std::size_t>(threads)];
   try {
@@ -1147,18 +1304,27 @@ DirListing ReadAheadSource::ReadChild(int depth, const std::string& name) {
   Impl& m = *impl_;
   if (depth < 1 || static_cast<std::size_t>(depth) > m.chain.size()) return OpenFailure(EINVAL);
   const auto level = static_cast<std::size_t>(depth);
-  // Whatever is left below the level the walk goes on at, it has skipped.
-  for (std::size_t k = m.chain.size(); k-- > level;) m.DropRest(m.chain[k]);
-  m.chain.resize(level);
-  Slot* parent = m.chain.back();
+  // Whatever is left below the level the walk goes on at, it has skipped;
+  // it has left those directories for good, and lets go of their
+  // subdirectories' slots.
+  Slot* parent = m.chain[level - 1];
+  if (m.chain.size() > level) {
+    m.walkAt.store(parent, std::memory_order_release);
+    for (std::size_t k = m.chain.size(); k-- > level;) {
+      m.DropRest(m.chain[k]);
+      if (Block* b = m.chain[k]->kids) m.Unref(b, m.walk());
+    }
+    m.chain.resize(level);
+    m.FreeDeferred();
+  }
   const std::size_t n = parent->childCount;
   const std::size_t from = parent->cursor.load(std::memory_order_relaxed);
   std::size_t at = from;
   while (at < n && parent->children[at].name != name) ++at;
   if (at == n) {
     // Not a directory the parent's listing named: read it on the spot.
-    Slot* s = m.walk().NewSlots(1);
-    s->parent = parent;
+    m.fixedBlocks.emplace_back(m.NewBlock(1, parent, 1));
+    Slot* s = m.fixedBlocks.back()->slots.get();
     s->name = name;
     return m.Take(s, waitHook_);
   }

@@ -14,8 +14,9 @@
 // nobody has started yet when the walk gets there, and one that a worker
 // could not (no descriptor or memory left) as the one-thread scan would; the
 // files of a big directory are stat'ed in batches by every reading thread
-// that is free. Slots live until the scan ends (about 150 bytes
-// a directory, its name included); what a listing says goes to the walk.
+// that is free. A directory's subdirectories' slots are freed once the walk
+// has left it for good and no thread or task holds one of them, so what a
+// scan holds is bounded by the look-ahead and the depth, not by the tree.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +86,8 @@ class ReadAheadSource : public DirectorySource {
   int aheadDirectories() const;
   // The parent descriptor budget in force.
   int descriptorBudget() const;
+  // Slots alive in the scan under way.
+  long long aliveSlots() const;
 
  private:
   struct Impl;

@@ -203,7 +203,8 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
             view->model()->index(RowOf(tree + "/bad\xff"), 0).data().toString());
   actions->openMenu()->actions()[0]->trigger();
-  actions->openMenu()->close();
+  // The new list window may have taken the menu down already.
+  if (QMenu* menu = actions->openMenu()) menu->close();
   ASSERT_NE(h->window->listWindow(3), nullptr);
   EXPECT_EQ(h->window->listWindow(3)->startDirectory(), tree + "/bad\xff");
 

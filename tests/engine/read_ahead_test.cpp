@@ -349,6 +349,72 @@ TEST(ReadAhead, DirectoriesTheWalkSkipsLeaveTheLookAhead) {
   EXPECT_EQ(totals.totalFiles, 1 + 1);  // d0's file and next/only's
 }
 
+// Once the walk has left a folder for good its subfolders' slots go: what a
+// scan holds follows the look-ahead and the depth, not the size of the tree.
+TEST(ReadAhead, SlotsAreFreedBehindTheWalk) {
+  constexpr int kFolders = 40, kBelow = 50;
+  struct Case {
+    const char* what;
+    void (*build)(const FixtureTree&);
+    long long bound;  // the slots a scan may hold at once
+  };
+  const int workers = 3;
+  ReadAheadLimits limits;
+  limits.directories = 8;
+  limits.nameBytes = 4096;
+  // The start folder's subfolders, the walk's path, and what the look-ahead
+  // holds (those that keep reading near the walk go on to twice its bound,
+  // and each thread may finish one more): each directory read ahead with
+  // all its subfolders.
+  const long long ahead = (2 * limits.directories + workers + 2) * static_cast<long long>(kBelow);
+  for (const Case& c : {Case{"deep: 40 chains of 50 levels",
+                             [](const FixtureTree& t) {
+                               for (int d = 0; d < kFolders; ++d) {
+                                 const std::string top = "c" + std::to_string(d);
+                                 t.Dir(top);
+                                 t.DeepChain(top, kBelow, "d", 1, 1);
+                               }
+                             },
+                             // The walk's chain, and one more that each reading
+                             // thread (the front reader's too) may hold a task in.
+                             kFolders + (workers + 2) * kBelow},
+                        Case{"wide: 40 folders of 50 subfolders",
+                             [](const FixtureTree& t) {
+                               for (int d = 0; d < kFolders; ++d) {
+                                 for (int e = 0; e < kBelow; ++e) {
+                                   t.Dir("w" + std::to_string(d) + "/e" + std::to_string(e));
+                                 }
+                               }
+                             },
+                             kFolders + kBelow + ahead}}) {
+    FixtureTree t;
+    c.build(t);
+    LocalDirectorySource plain;
+    const Outcome expected = Scan(t.root(), plain);
+    ReadAheadSource source(workers, nullptr, limits);
+    long long most = 0;
+    GridStore grid;
+    ClearGrid(grid, Language::English);
+    RecordingHost host;
+    host.onYield = [&] { most = std::max(most, source.aliveSlots()); };
+    Outcome o;
+    GetDirSpace(t.root(), o.totals, grid, host, EnglishNumbers(), source);
+    for (int r = 1; r <= grid.rowCount() - 2; ++r) {
+      o.rows.push_back({grid.text(r, 0), grid.text(r, 1), grid.text(r, 2)});
+    }
+    o.reports = host.reports;
+    o.progress = host.progress;
+    o.yields = host.yields;
+    ExpectSame(o, expected, c.what);
+    const long long all = kFolders * (kBelow + 1) + 1;
+    EXPECT_GT(most, 0) << c.what;
+    EXPECT_LE(most, c.bound) << c.what << " of " << all;
+    source.Close();
+    EXPECT_EQ(Settled(source), 0) << c.what;
+    EXPECT_EQ(source.aliveSlots(), 0) << c.what;
+  }
+}
+
 // Lowers the soft descriptor limit for one test and puts it back.
 class DescriptorLimit {
  public:
