@@ -35,7 +35,7 @@ struct linux_dirent64 {
   off64_t d_off;
   unsigned short d_reclen;
   unsigned char d_type;
-  char d_name[];
+  char d_name[256];  // as long as the record says; a view into the buffer
 };
 
 // An open directory, closed when its last unopened child lets go of it.
@@ -96,7 +96,7 @@ class Pool {
       : xdev_(xdev), rootDev_(rootDev), devtmpfs_(DevtmpfsDevices()) {
     tasks_.push_back(std::move(root));
     pending_ = 1;
-    threads_.reserve(threads);
+    threads_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
   }
   void Wait() {

@@ -262,7 +262,7 @@ TEST(HeadlessReport, CtrlCEndsTheScanAndNothingMoreIsWritten) {
 TEST(HeadlessReport, CtrlCBeforeTheFirstBlockLeavesNoFileItCreated) {
   const FixtureTree tree;
   MakeTree(tree);
-  const std::string leaf = tree.Path("new\nline");  // no folder below: no yield
+  const std::string leaf = tree.Path("new\nline");
   struct Case {
     const char* name;
     std::vector<std::string> dirs;
@@ -278,7 +278,13 @@ TEST(HeadlessReport, CtrlCBeforeTheFirstBlockLeavesNoFileItCreated) {
     const std::string report = (scratch / "r.txt").string();
     const Captured out, err;
     HeadlessOutput io = OutputTo(out, err);
-    io.yieldHook = [] { std::raise(SIGINT); };
+    // A scan that waits for a slow read yields too, even in a folder with
+    // nothing below it: where a block must be written first, Ctrl+C comes
+    // only once it is there.
+    io.yieldHook = [&] {
+      std::error_code ec;
+      if (!c.fileStays || std::filesystem::file_size(report, ec) > 0) std::raise(SIGINT);
+    };
     EXPECT_EQ(WriteReports(report, Language::English, c.dirs, io), exit_code::kInterrupted)
         << c.name;
     ASSERT_EQ(std::filesystem::exists(report), c.fileStays) << c.name;
