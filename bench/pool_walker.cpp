@@ -2,12 +2,15 @@
 // fstatat on a pool of threads, nothing else. No rows, no order, no progress;
 // only what every scanner of a tree must do, so its time is the limit.
 //
-//   pool-walker [--threads N] [--xdev] DIR
+//   pool-walker [--threads N] [--xdev] [--split-stats] DIR
 //
 // Prints "files=N bytes=N" as dirweigh-scan does: every entry that is not a
 // directory counts with its st_size. --xdev does not enter other devices;
 // without it, pseudo file systems (proc, sysfs, ...) are left out as the
-// program leaves them out, so both count the same entries.
+// program leaves them out, so both count the same entries. --split-stats
+// makes every file's fstatat a task of its own, so that on a file system
+// whose every request waits (a share, FUSE) N requests are in flight, not
+// one per directory being read.
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <fcntl.h>
@@ -49,6 +52,7 @@ struct Task {
   std::shared_ptr<Dir> parent;
   std::string name;
   dev_t device = 0;  // the parent's: a child on another device may be a pseudo file system
+  bool statOnly = false;  // one entry to fstatat, not a directory to read
 };
 
 // The devices of the devtmpfs mounts (their statfs type is tmpfs's).
@@ -92,8 +96,8 @@ bool IsPseudo(int fd, const std::vector<dev_t>& devtmpfs) {
 // go, and wakes a sleeper only when one sleeps.
 class Pool {
  public:
-  Pool(int threads, bool xdev, dev_t rootDev, Task root)
-      : xdev_(xdev), rootDev_(rootDev), devtmpfs_(DevtmpfsDevices()) {
+  Pool(int threads, bool xdev, bool splitStats, dev_t rootDev, Task root)
+      : xdev_(xdev), splitStats_(splitStats), rootDev_(rootDev), devtmpfs_(DevtmpfsDevices()) {
     tasks_.push_back(std::move(root));
     pending_ = 1;
     threads_.reserve(static_cast<std::size_t>(threads));
@@ -145,11 +149,21 @@ class Pool {
   // and an fcntl per directory); fstatat for what is not a directory, one
   // fstat per directory for its device, as the program's rules need.
   void Read(const Task& task, std::vector<Task>& children, long long& files, long long& bytes) {
+    struct stat st;
+    if (task.statOnly) {
+      if (fstatat(task.parent->fd, task.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+      if (S_ISDIR(st.st_mode)) {
+        children.push_back(Task{task.parent, task.name, task.device});
+      } else {
+        ++files;
+        bytes += st.st_size;
+      }
+      return;
+    }
     const int fd = openat(task.parent ? task.parent->fd : AT_FDCWD, task.name.c_str(),
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     auto self = std::make_shared<Dir>(fd);
-    struct stat st;
     if (fstat(fd, &st) != 0) return;
     const dev_t device = st.st_dev;
     if (xdev_ ? device != rootDev_ : device != task.device && IsPseudo(fd, devtmpfs_)) return;
@@ -166,6 +180,10 @@ class Pool {
           children.push_back(Task{self, name, device});
           continue;
         }
+        if (splitStats_) {
+          children.push_back(Task{self, name, device, true});
+          continue;
+        }
         if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
           children.push_back(Task{self, name, device});
@@ -178,6 +196,7 @@ class Pool {
   }
 
   const bool xdev_;
+  const bool splitStats_;
   const dev_t rootDev_;
   const std::vector<dev_t> devtmpfs_;
   std::mutex mutex_;
@@ -190,7 +209,7 @@ class Pool {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: pool-walker [--threads N] [--xdev] DIR\n");
+  std::fprintf(stderr, "usage: pool-walker [--threads N] [--xdev] [--split-stats] DIR\n");
   return 2;
 }
 
@@ -199,12 +218,15 @@ int Usage() {
 int main(int argc, char** argv) {
   int threads = static_cast<int>(std::thread::hardware_concurrency());
   bool xdev = false;
+  bool splitStats = false;
   const char* dir = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
       threads = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--xdev")) {
       xdev = true;
+    } else if (!std::strcmp(argv[i], "--split-stats")) {
+      splitStats = true;
     } else if (argv[i][0] == '-' || dir) {
       return Usage();
     } else {
@@ -223,7 +245,7 @@ int main(int argc, char** argv) {
     std::perror(dir);
     return 1;
   }
-  Pool pool(threads, xdev, root.st_dev, Task{nullptr, dir, 0});
+  Pool pool(threads, xdev, splitStats, root.st_dev, Task{nullptr, dir, 0});
   pool.Wait();
   std::printf("files=%lld bytes=%lld\n", pool.files(), pool.bytes());
   return 0;
