@@ -1,6 +1,7 @@
-// The plain parallel walk that bench/run holds our scan against: readdir and
-// fstatat on a pool of threads, nothing else. No rows, no order, no progress;
-// only what every scanner of a tree must do, so its time is the limit.
+// The plain parallel walk that bench/run holds our scan against: getdents64
+// and fstatat on a pool of threads, nothing else. No rows, no order, no
+// progress; only what every scanner of a tree must do, so its time is the
+// limit.
 //
 //   pool-walker [--threads N] [--xdev] [--split-stats] DIR
 //
@@ -8,26 +9,37 @@
 // directory counts with its st_size. --xdev does not enter other devices;
 // without it, pseudo file systems (proc, sysfs, ...) are left out as the
 // program leaves them out, so both count the same entries. --split-stats
-// makes every file's fstatat a task of its own, so that on a file system
-// whose every request waits (a share, FUSE) N requests are in flight, not
-// one per directory being read.
+// makes every name a task of its own, so that on a file system whose every
+// request waits (a share, FUSE) N requests are in flight, not one per
+// directory being read.
+//
+// Work is batches of names: the subdirectories to open, or the files to
+// stat, of one directory. Every thread has a deque of its own (newest
+// last, taken from the back), and an idle thread steals the older half of
+// another's. A directory is listed by one thread, which hands out its
+// subdirectories and files in batches while it lists, so a folder of very
+// many entries is stat'ed and entered by all threads at once; a directory
+// is opened relative to its parent's descriptor, kept open while batches
+// of its names are pending.
 #include <dirent.h>
-#include <sys/syscall.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <deque>
 #include <mutex>
-#include <string>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -41,18 +53,44 @@ struct linux_dirent64 {
   char d_name[256];  // as long as the record says; a view into the buffer
 };
 
-// An open directory, closed when its last unopened child lets go of it.
+// An open directory, closed when the last batch of its names is done.
 struct Dir {
   int fd;
-  explicit Dir(int f) : fd(f) {}
-  ~Dir() { close(fd); }
+  dev_t device;
+  std::atomic<int> refs{1};  // the lister's own, and one per batch
 };
 
-struct Task {
-  std::shared_ptr<Dir> parent;
-  std::string name;
-  dev_t device = 0;  // the parent's: a child on another device may be a pseudo file system
-  bool statOnly = false;  // one entry to fstatat, not a directory to read
+void Release(Dir* d) {
+  if (d && d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    close(d->fd);
+    delete d;
+  }
+}
+
+// Names of one directory, NUL-terminated one after another behind the
+// header, in a single allocation of the size they take.
+struct Batch {
+  Dir* dir;  // nullptr: the one name is the starting path
+  bool subdirs;
+  std::uint32_t count;
+  const char* names() const { return reinterpret_cast<const char*>(this + 1); }
+};
+
+// Where a lister gathers names before they go out as a batch.
+constexpr std::size_t kNameMax = 256;
+struct Staging {
+  std::uint32_t limit;  // names in a batch
+  std::uint32_t count = 0;
+  std::size_t used = 0;
+  std::vector<char> bytes;
+  explicit Staging(std::uint32_t l) : limit(l), bytes(l * kNameMax) {}
+  void Add(const char* name) {
+    const std::size_t n = std::strlen(name) + 1;
+    std::memcpy(bytes.data() + used, name, n);
+    used += n;
+    ++count;
+  }
+  bool full() const { return count == limit; }
 };
 
 // The devices of the devtmpfs mounts (their statfs type is tmpfs's).
@@ -71,7 +109,7 @@ std::vector<dev_t> DevtmpfsDevices() {
 }
 
 // The file systems the program does not enter, by statfs type.
-bool IsPseudo(int fd, const std::vector<dev_t>& devtmpfs) {
+bool IsPseudo(int fd, dev_t device, const std::vector<dev_t>& devtmpfs) {
   static const unsigned long kTypes[] = {
       0x9fa0,     0x62656572, 0x1cd1,     0x27e0eb,   0x63677270, 0x64626720, 0x74726163,
       0x73636673, 0x6165676c, 0xcafe4a11, 0x62656570, 0x65735543, 0x19800202, 0x958458f6,
@@ -80,10 +118,8 @@ bool IsPseudo(int fd, const std::vector<dev_t>& devtmpfs) {
   if (fstatfs(fd, &fs) != 0) return false;
   const auto type = static_cast<unsigned long>(static_cast<unsigned>(fs.f_type));
   if (type == 0x01021994) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return false;
     for (dev_t d : devtmpfs)
-      if (d == st.st_dev) return true;
+      if (d == device) return true;
     return false;
   }
   for (unsigned long t : kTypes)
@@ -91,17 +127,31 @@ bool IsPseudo(int fd, const std::vector<dev_t>& devtmpfs) {
   return false;
 }
 
-// One shared stack under one lock, touched once per directory: a thread keeps
-// one subdirectory of what it read for itself and hands the rest over in one
-// go, and wakes a sleeper only when one sleeps.
+// One thread's deque; its owner pushes and pops at the back, thieves take
+// from the front, where the batches nearest the root wait.
+struct alignas(64) Queue {
+  std::mutex mutex;
+  std::deque<Batch*> batches;
+  std::atomic<std::size_t> size{0};
+};
+
 class Pool {
  public:
-  Pool(int threads, bool xdev, bool splitStats, dev_t rootDev, Task root)
-      : xdev_(xdev), splitStats_(splitStats), rootDev_(rootDev), devtmpfs_(DevtmpfsDevices()) {
-    tasks_.push_back(std::move(root));
+  Pool(int threads, bool xdev, bool splitStats, dev_t rootDev, const char* root)
+      : xdev_(xdev),
+        dirLimit_(splitStats ? 1 : 8),
+        fileLimit_(splitStats ? 1 : 256),
+        rootDev_(rootDev),
+        devtmpfs_(DevtmpfsDevices()),
+        queues_(static_cast<std::size_t>(threads)) {
+    Staging start(1);
+    start.bytes.resize(std::strlen(root) + 1);
+    start.Add(root);
     pending_ = 1;
+    queues_[0].batches.push_back(Make(start, nullptr, true));
+    queues_[0].size = 1;
     threads_.reserve(static_cast<std::size_t>(threads));
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { Work(static_cast<std::size_t>(i)); });
   }
   void Wait() {
     for (auto& t : threads_) t.join();
@@ -110,100 +160,220 @@ class Pool {
   long long bytes() const { return bytes_; }
 
  private:
-  void Work() {
+  struct Local {
+    std::size_t self;
     long long files = 0, bytes = 0;
-    std::vector<Task> children;
-    Task task;
-    bool have = false;
+    Staging dirs, names;  // a directory's subdirectories and files as it is listed
+    Staging found;        // directories a file batch's fstatat turned up
+    std::vector<Batch*> stolen;
+    Local(std::size_t s, std::uint32_t dirLimit, std::uint32_t fileLimit)
+        : self(s), dirs(dirLimit), names(fileLimit), found(dirLimit) {}
+  };
+
+  static Batch* Make(Staging& s, Dir* dir, bool subdirs) {
+    void* memory = ::operator new(sizeof(Batch) + s.used);
+    auto* b = new (memory) Batch{dir, subdirs, s.count};
+    std::memcpy(b + 1, s.bytes.data(), s.used);
+    s.count = 0;
+    s.used = 0;
+    if (dir) dir->refs.fetch_add(1, std::memory_order_relaxed);
+    return b;
+  }
+  static void Free(Batch* b) {
+    Release(b->dir);
+    b->~Batch();
+    ::operator delete(b);
+  }
+
+  void Push(Local& local, Staging& s, Dir* dir, bool subdirs) {
+    Batch* b = Make(s, dir, subdirs);
+    pending_.fetch_add(1, std::memory_order_relaxed);
+    Queue& q = queues_[local.self];
+    std::size_t queued;
+    {
+      std::lock_guard lock(q.mutex);
+      q.batches.push_back(b);
+      q.size.store(q.batches.size());
+      queued = q.batches.size();
+    }
+    // One batch is ours to take next; a sleeper is woken for a second. A
+    // thread always empties its own deque before it sleeps, so every batch
+    // is taken.
+    if (queued > 1) Wake();
+  }
+
+  void Wake() {
+    if (sleepers_.load() == 0) return;
+    std::lock_guard lock(sleep_);
+    ++epoch_;
+    wake_.notify_one();
+  }
+
+  Batch* PopOwn(Local& local) {
+    Queue& q = queues_[local.self];
+    if (q.size.load(std::memory_order_relaxed) == 0) return nullptr;
+    std::lock_guard lock(q.mutex);
+    if (q.batches.empty()) return nullptr;
+    Batch* b = q.batches.back();
+    q.batches.pop_back();
+    q.size.store(q.batches.size());
+    return b;
+  }
+
+  // The older half of the first other deque that has any; the rest of what
+  // was taken goes to our own deque, where others may steal it again.
+  Batch* Steal(Local& local) {
+    const std::size_t n = queues_.size();
+    for (std::size_t k = 1; k < n; ++k) {
+      Queue& q = queues_[(local.self + k) % n];
+      if (q.size.load(std::memory_order_relaxed) == 0) continue;
+      local.stolen.clear();
+      {
+        std::lock_guard lock(q.mutex);
+        const std::size_t take = (q.batches.size() + 1) / 2;
+        for (std::size_t i = 0; i < take; ++i) {
+          local.stolen.push_back(q.batches.front());
+          q.batches.pop_front();
+        }
+        q.size.store(q.batches.size());
+      }
+      if (local.stolen.empty()) continue;
+      if (local.stolen.size() > 1) {
+        Queue& own = queues_[local.self];
+        std::lock_guard lock(own.mutex);
+        // At our front, where the others steal.
+        own.batches.insert(own.batches.begin(), local.stolen.begin() + 1, local.stolen.end());
+        own.size.store(own.batches.size());
+      }
+      if (local.stolen.size() > 1) Wake();
+      return local.stolen.front();
+    }
+    return nullptr;
+  }
+
+  bool AnyQueued() const {
+    for (const Queue& q : queues_)
+      if (q.size.load() > 0) return true;
+    return false;
+  }
+
+  void Work(std::size_t self) {
+    Local local(self, dirLimit_, fileLimit_);
     for (;;) {
-      if (!have) {
-        std::unique_lock lock(mutex_);
-        ++idle_;
-        wake_.wait(lock, [this] { return !tasks_.empty() || pending_ == 0; });
-        --idle_;
-        if (tasks_.empty()) break;
-        task = std::move(tasks_.back());
-        tasks_.pop_back();
+      Batch* b = PopOwn(local);
+      for (int spin = 0; !b && spin < 64 && !done_.load(std::memory_order_relaxed); ++spin) {
+        b = Steal(local);
+        if (!b && spin >= 32) sched_yield();
       }
-      children.clear();
-      Read(task, children, files, bytes);
-      have = !children.empty();
-      if (have) {
-        task = std::move(children.back());
-        children.pop_back();
+      if (b) {
+        Run(local, b);
+        Free(b);
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+          std::lock_guard lock(sleep_);
+          done_ = true;
+          wake_.notify_all();
+        }
+        continue;
       }
-      std::unique_lock lock(mutex_);
-      pending_ += static_cast<long>(children.size()) + (have ? 1 : 0) - 1;
-      for (auto& c : children) tasks_.push_back(std::move(c));
-      const bool wake = idle_ > 0 && (!children.empty() || pending_ == 0);
+      if (done_) break;
+      // Sleep until something is pushed: a pusher that finds no sleeper has
+      // made its batch visible before we look at the deques.
+      std::unique_lock lock(sleep_);
+      sleepers_.fetch_add(1);
+      const unsigned long seen = epoch_;
       lock.unlock();
-      if (wake) {
-        if (pending_ == 0) wake_.notify_all(); else wake_.notify_one();
+      if (!AnyQueued() && !done_) {
+        lock.lock();
+        wake_.wait(lock, [&] { return epoch_ != seen || done_; });
+        lock.unlock();
+      }
+      sleepers_.fetch_sub(1);
+    }
+    files_ += local.files;
+    bytes_ += local.bytes;
+  }
+
+  void Run(Local& local, Batch* b) {
+    const int at = b->dir ? b->dir->fd : AT_FDCWD;
+    const dev_t parentDevice = b->dir ? b->dir->device : 0;
+    const char* name = b->names();
+    for (std::uint32_t i = 0; i < b->count; ++i, name += std::strlen(name) + 1) {
+      if (b->subdirs) {
+        List(local, at, name, parentDevice);
+        continue;
+      }
+      struct stat st;
+      if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        local.found.Add(name);
+        if (local.found.full()) Push(local, local.found, b->dir, true);
+      } else {
+        ++local.files;
+        local.bytes += st.st_size;
       }
     }
-    files_ += files;
-    bytes_ += bytes;
+    if (local.found.count) Push(local, local.found, b->dir, true);
   }
 
   // getdents64 into a buffer of its own (readdir's fdopendir adds an fstat
-  // and an fcntl per directory); fstatat for what is not a directory, one
-  // fstat per directory for its device, as the program's rules need.
-  void Read(const Task& task, std::vector<Task>& children, long long& files, long long& bytes) {
+  // and an fcntl per directory); one fstat per directory for its device, as
+  // the program's rules need. Full batches go out as the listing goes on;
+  // the last files are stat'ed here, after the last subdirectories went out.
+  void List(Local& local, int at, const char* path, dev_t parentDevice) {
+    const int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
     struct stat st;
-    if (task.statOnly) {
-      if (fstatat(task.parent->fd, task.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-      if (S_ISDIR(st.st_mode)) {
-        children.push_back(Task{task.parent, task.name, task.device});
-      } else {
-        ++files;
-        bytes += st.st_size;
-      }
+    if (fstat(fd, &st) != 0 || (xdev_ ? st.st_dev != rootDev_
+                                      : st.st_dev != parentDevice && IsPseudo(fd, st.st_dev, devtmpfs_))) {
+      close(fd);
       return;
     }
-    const int fd = openat(task.parent ? task.parent->fd : AT_FDCWD, task.name.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    auto self = std::make_shared<Dir>(fd);
-    if (fstat(fd, &st) != 0) return;
-    const dev_t device = st.st_dev;
-    if (xdev_ ? device != rootDev_ : device != task.device && IsPseudo(fd, devtmpfs_)) return;
+    auto* dir = new Dir{fd, st.st_dev};
     alignas(8) static thread_local char buffer[64 * 1024];
     for (;;) {
       const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
       if (n <= 0) break;
-      for (long at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const linux_dirent64*>(buffer + at);
-        at += e->d_reclen;
+      for (long pos = 0; pos < n;) {
+        const auto* e = reinterpret_cast<const linux_dirent64*>(buffer + pos);
+        pos += e->d_reclen;
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        if (e->d_type == DT_DIR) {
-          children.push_back(Task{self, name, device});
-          continue;
-        }
-        if (splitStats_) {
-          children.push_back(Task{self, name, device, true});
-          continue;
-        }
-        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-          children.push_back(Task{self, name, device});
-        } else {
-          ++files;
-          bytes += st.st_size;
-        }
+        Staging& s = e->d_type == DT_DIR ? local.dirs : local.names;
+        s.Add(name);
+        if (s.full()) Push(local, s, dir, &s == &local.dirs);
       }
     }
+    if (local.dirs.count) Push(local, local.dirs, dir, true);
+    // The rest of the files: a batch that stays here, no allocation.
+    const char* name = local.names.bytes.data();
+    const std::uint32_t count = local.names.count;
+    local.names.count = 0;
+    local.names.used = 0;
+    for (std::uint32_t i = 0; i < count; ++i, name += std::strlen(name) + 1) {
+      if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        local.found.Add(name);
+        if (local.found.full()) Push(local, local.found, dir, true);
+      } else {
+        ++local.files;
+        local.bytes += st.st_size;
+      }
+    }
+    if (local.found.count) Push(local, local.found, dir, true);
+    Release(dir);
   }
 
   const bool xdev_;
-  const bool splitStats_;
+  const std::uint32_t dirLimit_, fileLimit_;
   const dev_t rootDev_;
   const std::vector<dev_t> devtmpfs_;
-  std::mutex mutex_;
+  std::vector<Queue> queues_;
+  std::atomic<long> pending_{0};  // batches pushed and not yet done
+  std::mutex sleep_;
   std::condition_variable wake_;
-  std::vector<Task> tasks_;  // newest last: depth first, as few parents open as can be
-  long pending_ = 0;         // handed out or waiting, not yet read
-  int idle_ = 0;             // threads waiting for a task
+  unsigned long epoch_ = 0;  // under sleep_: bumped by a push that found a sleeper
+  std::atomic<int> sleepers_{0};
+  std::atomic<bool> done_{false};
   std::atomic<long long> files_{0}, bytes_{0};
   std::vector<std::thread> threads_;
 };
@@ -245,7 +415,7 @@ int main(int argc, char** argv) {
     std::perror(dir);
     return 1;
   }
-  Pool pool(threads, xdev, splitStats, root.st_dev, Task{nullptr, dir, 0});
+  Pool pool(threads, xdev, splitStats, root.st_dev, dir);
   pool.Wait();
   std::printf("files=%lld bytes=%lld\n", pool.files(), pool.bytes());
   return 0;
