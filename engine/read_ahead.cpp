@@ -320,10 +320,13 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   std::vector<std::unique_ptr<Context>> contexts;
   std::vector<std::pair<std::thread, Context*>> threads;
   std::atomic<int> running{0};  // threads, the front reader's included
+  // The same, but falls before the last one out lets go of what the scan
+  // holds: `running` falls only after that.
+  std::atomic<int> alive{0};
   std::atomic<bool> cancel{false};
   std::atomic<bool> slowFs{false};  // its files' lengths go out one by one
-  bool cleaned = false;
-  bool detached = false;  // a thread was left to end on its own
+  std::atomic<bool> cleaned{false};
+  std::atomic<bool> detached{false};  // a thread was left to end on its own
   // Cores are few: the walk is woken only by a reader that has nothing
   // left to do, or after kPollMs; otherwise as soon as its slot is done,
   // after a short spin.
@@ -806,16 +809,23 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     std::lock_guard lock(threadsMu);
     if (cancel.load()) return false;
     running.fetch_add(1);
+    alive.fetch_add(1);
     try {
       threads.emplace_back(std::thread([self = shared_from_this(), &c, body] {
                              ((*self).*body)(c);
                              // Marked before `running` falls, which Stop waits for.
                              c.exited.store(true);
+                             // Left to end on its own: the last one out closes
+                             // the descriptors at once, not at the next scan.
+                             if (self->alive.fetch_sub(1) == 1 && self->detached.load()) {
+                               self->Cleanup();
+                             }
                              self->running.fetch_sub(1);
                              FutexWakeAll(&self->running);
                            }),
                            &c);
     } catch (const std::exception&) {
+      alive.fetch_sub(1);
       running.fetch_sub(1);  // fewer helpers; the others read what they do not
       return false;
     }
@@ -1198,23 +1208,26 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       std::lock_guard lock(threadsMu);
       ending.swap(threads);
     }
+    bool left = false;
     for (auto& [t, c] : ending) {
       if (c->exited.load()) {
         t.join();
       } else {
         t.detach();
-        detached = true;
+        left = true;
       }
     }
-    if (!detached) Cleanup();
-    return !detached;
+    // Only now: the last thread out frees the contexts looked at above.
+    if (left) detached.store(true);
+    // It may have ended before it could see it was left.
+    if (!detached.load() || alive.load() == 0) Cleanup();
+    return !detached.load();
   }
 
   ~Impl() { Cleanup(); }
 
   void Cleanup() {
-    if (cleaned) return;
-    cleaned = true;
+    if (cleaned.exchange(true)) return;
     // Every block still there is reached from the fixed ones, through the
     // slots' children; freed without recursion.
     std::vector<Block*> live;
@@ -1264,7 +1277,7 @@ ReadAheadSource::~ReadAheadSource() {
 }
 
 void ReadAheadSource::Close() {
-  const bool wasDetached = impl_->detached;
+  const bool wasDetached = impl_->detached.load();
   if (!impl_->Stop(impl_->limits.stopWaitMs) && !wasDetached) earlier_.push_back(impl_);
 }
 
