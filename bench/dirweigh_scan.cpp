@@ -92,7 +92,13 @@ int main(int argc, char** argv) {
       dw::RunTarget{grid, dw::SortOptions{}, table, language, dw::SystemNumberFormat(), options},
       *source);
 
+  // Sized first: growing it row by row moved the whole text again and again.
+  std::size_t size = host.totals().size() + 64;
+  for (int r = 1; r <= grid.rowCount() - 2; ++r) {
+    for (int c = 0; c < dw::GridStore::kColumns; ++c) size += grid.text(r, c).size() + 1;
+  }
   std::string out;
+  out.reserve(size);
   for (int r = 1; r <= grid.rowCount() - 2; ++r) {
     for (int c = 0; c < dw::GridStore::kColumns; ++c) {
       out += grid.text(r, c);
