@@ -79,28 +79,39 @@ void CombSort(std::vector<Item>& keys, int wanted, CompareFn compare) {
 
 // A number column is sorted as pairs of key and row, which move far less
 // than whole rows, with the same passes and so the same order; the rows
-// are put in that order once at the end. Without the memory for the pairs
-// the rows themselves are sorted.
+// then move to their places once, cycle by cycle. Without the memory for
+// the pairs the rows themselves are sorted.
 template <class Key>
 void SortByKey(ResultTable& table, int wanted, Key (*key)(const ResultRow&)) {
   struct Item {
     Key key;
     std::size_t row;
   };
+  const std::size_t n = table.size();
   std::vector<Item> items;
-  ResultTable sorted;
   try {
-    items.reserve(table.size());
-    sorted.reserve(table.size());
+    items.reserve(n);
   } catch (const std::bad_alloc&) {
     CombSort(table, wanted,
              [key](const ResultRow& a, const ResultRow& b) { return Order(key(a), key(b)); });
     return;
   }
-  for (std::size_t r = 0; r < table.size(); ++r) items.push_back({key(table[r]), r});
+  for (std::size_t r = 0; r < n; ++r) items.push_back({key(table[r]), r});
   CombSort(items, wanted, [](const Item& a, const Item& b) { return Order(a.key, b.key); });
-  for (const Item& item : items) sorted.push_back(std::move(table[item.row]));
-  table = std::move(sorted);
+  // Place k takes row items[k].row; a place once filled is marked with n.
+  for (std::size_t start = 0; start < n; ++start) {
+    if (items[start].row == n || items[start].row == start) continue;
+    ResultRow first = std::move(table[start]);
+    std::size_t at = start;
+    while (items[at].row != start) {
+      const std::size_t from = items[at].row;
+      table[at] = std::move(table[from]);
+      items[at].row = n;
+      at = from;
+    }
+    table[at] = std::move(first);
+    items[at].row = n;
+  }
 }
 
 }  // namespace
