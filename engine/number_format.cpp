@@ -18,17 +18,22 @@ namespace {
 std::string Compose(bool negative, std::string_view integer, std::string_view fraction,
                     const NumberFormat& fmt) {
   const std::size_t groups = integer.empty() ? 0 : (integer.size() - 1) / 3;
-  std::string out;
-  out.reserve((negative ? 1 : 0) + integer.size() + groups * fmt.group.size() +
-              (fraction.empty() ? 0 : fmt.decimal.size() + fraction.size()));
-  if (negative) out += '-';
+  std::string out((negative ? 1 : 0) + integer.size() + groups * fmt.group.size() +
+                      (fraction.empty() ? 0 : fmt.decimal.size() + fraction.size()),
+                  '\0');
+  char* at = out.data();
+  if (negative) *at++ = '-';
   for (std::size_t i = 0; i < integer.size(); ++i) {
-    if (i > 0 && (integer.size() - i) % 3 == 0) out += fmt.group;
-    out += integer[i];
+    if (i > 0 && (integer.size() - i) % 3 == 0) {
+      fmt.group.copy(at, fmt.group.size());
+      at += fmt.group.size();
+    }
+    *at++ = integer[i];
   }
   if (!fraction.empty()) {
-    out += fmt.decimal;
-    out += fraction;
+    fmt.decimal.copy(at, fmt.decimal.size());
+    at += fmt.decimal.size();
+    fraction.copy(at, fraction.size());
   }
   return out;
 }
@@ -103,7 +108,7 @@ std::string_view ShortestFixed(Real value, char (&buf)[kFixedChars]) {
 }
 
 bool StartsWith(std::string_view text, std::size_t at, const std::string& part) {
-  return !part.empty() && text.substr(at, part.size()) == part;
+  return !part.empty() && text[at] == part[0] && text.substr(at, part.size()) == part;
 }
 
 }  // namespace
