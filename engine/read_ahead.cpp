@@ -65,6 +65,10 @@ constexpr int kSlowStreak = 4;
 // The longest the walk waits without asking its host whether to stop: its
 // thread is the window's, which must answer within a frame.
 constexpr int kPollMs = 2;
+// Cores at most where the walk is not woken for each directory it waits
+// for: every wake takes a core from a reader, for the few directories the
+// walk then hands over at once.
+constexpr int kFewCores = 2;
 // Descriptors kept back for the front reader, which reads what the workers
 // could not: one for its directory and two while it reopens one by name.
 constexpr int kFrontDescriptors = 4;
@@ -320,7 +324,12 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<bool> slowFs{false};  // its files' lengths go out one by one
   bool cleaned = false;
   bool detached = false;  // a thread was left to end on its own
-  bool multiCore = true;  // the walk spins a little before it sleeps
+  // Cores are few: the walk is woken only by a reader that has nothing
+  // left to do, or after kPollMs; otherwise as soon as its slot is done,
+  // after a short spin.
+  bool fewCores = false;
+  std::atomic<Slot*> walkSleepsOn{nullptr};
+  std::atomic<bool> walkOwed{false};  // its slot is done, the wake put off
 
   // The front reader reads what the walk asks for, so that the walk's
   // thread never waits inside a system call: one slot at a time, handed
@@ -564,12 +573,23 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     if (old & kWalkWaits) WakeWalk(s);
   }
 
-  // On one core the walk is not woken for each directory: it would take the
-  // core from the reader at once and find the next one unread (a third
-  // slower on /usr); it looks again after kPollMs, when the reader has read
-  // a few hundred more.
+  // Where cores are few the walk is not woken for each directory: it
+  // would take a core from a reader at once and find the next one unread.
+  // It looks again after kPollMs, or when a reader runs out of work.
   void WakeWalk(Slot* s) {
-    if (multiCore) FutexWakeAll(&s->state);
+    if (!fewCores) {
+      FutexWakeAll(&s->state);
+    } else {
+      walkOwed.store(true);
+    }
+  }
+
+  // A reader about to sleep wakes a walk that is not woken for each
+  // directory: it may be all that is left to run.
+  void WakeSleepingWalk() {
+    if (!fewCores || !walkOwed.load(std::memory_order_relaxed) || !walkOwed.exchange(false)) return;
+    // A futex wake touches no memory: the slot may be gone by now.
+    if (Slot* w = walkSleepsOn.load()) FutexWakeAll(&w->state);
   }
 
   static bool IsShortage(int e) { return e == EMFILE || e == ENFILE || e == ENOMEM; }
@@ -751,7 +771,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     const int most = std::min(limits.diskWorkers + limits.slowWorkers,
                               threadCap.load(std::memory_order_relaxed) - workers);
     if (diskActive.load(std::memory_order_relaxed) >= most) return;
-    if ((++c.readsSinceLook & 7) != 0 && !slowRead) return;
+    // Without disk workers only a slow read can call anybody in.
+    if (!slowRead && ((++c.readsSinceLook & 7) != 0 || limits.diskWorkers == 0)) return;
     const long before = c.diskReads;
     const long preemptedBefore = c.preempted;
     struct rusage use;
@@ -849,6 +870,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       }
       const unsigned seen = frontWord.load(std::memory_order_acquire);
       frontSleeps.store(true);
+      WakeSleepingWalk();
       if (!cancel.load() && request.load() == nullptr &&
           (OverBound() || (!next && (workers > 0 || c.tasks.Empty())))) {
         frontWord.wait(seen);
@@ -936,6 +958,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   void Sleep(std::atomic<unsigned>& word, std::atomic<int>& count, Stay stay) {
     const unsigned seen = word.load();
     count.fetch_add(1);
+    WakeSleepingWalk();
     if (!cancel.load() && stay()) word.wait(seen);
     count.fetch_sub(1);
   }
@@ -1079,7 +1102,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // reads as unreadable: the walk is stopping).
   DirListing Take(Slot* s, const std::function<bool()>& stop) {
     std::int64_t polled = 0;
-    int spins = multiCore ? 0 : kSpins;
+    int spins = fewCores ? kSpins : 0;
     for (unsigned st = s->state.load(std::memory_order_acquire); (st & kPhase) != kDone;
          st = s->state.load(std::memory_order_acquire)) {
       if ((st & kPhase) == kPending) {
@@ -1107,7 +1130,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         st |= kWalkWaits;
       }
       if (polled == 0) polled = NowNs();
+      walkSleepsOn.store(s);
       FutexWait(&s->state, st, kPollMs);
+      walkSleepsOn.store(nullptr, std::memory_order_relaxed);
       const std::int64_t now = NowNs();
       if (now - polled >= kPollMs * 1'000'000LL && stop) {
         polled = now;
@@ -1231,7 +1256,7 @@ ReadAheadSource::ReadAheadSource(int workers, ReaderFactory makeReader, Limits l
   impl_->keepReading = std::max(1, impl_->workers / 4);
   cpu_set_t set;
   CPU_ZERO(&set);
-  impl_->multiCore = sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+  impl_->fewCores = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= kFewCores;
 }
 
 ReadAheadSource::~ReadAheadSource() {
@@ -1272,7 +1297,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   next->makeReader = impl_->makeReader;
   next->limits = impl_->limits;
   next->keepReading = impl_->keepReading;
-  next->multiCore = impl_->multiCore;
+  next->fewCores = impl_->fewCores;
   impl_ = std::move(next);
   Impl& m = *impl_;
   const int threads = m.workers + m.limits.diskWorkers + m.limits.slowWorkers;
