@@ -92,16 +92,24 @@ int main(int argc, char** argv) {
       dw::RunTarget{grid, dw::SortOptions{}, table, language, dw::SystemNumberFormat(), options},
       *source);
 
+  // Written in pieces as it is made: a whole list held at once, or grown
+  // row by row, cost more than the formatting.
   std::string out;
+  out.reserve(1 << 16);
+  const auto flush = [&out] {
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    out.clear();
+  };
   for (int r = 1; r <= grid.rowCount() - 2; ++r) {
     for (int c = 0; c < dw::GridStore::kColumns; ++c) {
       out += grid.text(r, c);
       out += c + 1 < dw::GridStore::kColumns ? '\t' : '\n';
     }
+    if (out.size() >= (1 << 16) - 4096) flush();
   }
   out += host.totals() + "\n";
   out += "files=" + std::to_string(totals.totalFiles) +
          " bytes=" + std::to_string(totals.totalBytes) + "\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  flush();
   return 0;
 }

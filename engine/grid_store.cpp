@@ -1,5 +1,7 @@
 #include "engine/grid_store.h"
 
+#include <exception>
+
 #include "engine/failure.h"
 
 namespace dw {
@@ -25,10 +27,25 @@ const std::string& GridStore::text(int row, int column) const {
   return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
-void GridStore::setText(int row, int column, std::string text) {
+void GridStore::setText(int row, int column, std::string&& text) {
   checkCell(row, column);
   rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = std::move(text);
   if (listener_) listener_->CellChanged(row, column);
+}
+
+void GridStore::setText(int row, int column, const std::string& text) {
+  checkCell(row, column);
+  rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+  if (listener_) listener_->CellChanged(row, column);
+}
+
+void GridStore::reserve(int rows) {
+  if (rows <= static_cast<int>(rows_.capacity())) return;
+  try {
+    rows_.reserve(static_cast<std::size_t>(rows));
+  } catch (const std::exception&) {
+    // bad_alloc or length_error: insertRow grows the rows as before.
+  }
 }
 
 void GridStore::insertRow(int at, std::string column0) {

@@ -34,10 +34,17 @@ class GridStore {
   // The text of a cell; an index out of range throws Failure 9
   // ("Subscript out of range").
   const std::string& text(int row, int column) const;
-  void setText(int row, int column, std::string text);
+  void setText(int row, int column, std::string&& text);
+  // The same, copying into the cell's own storage (no allocation when it is
+  // big enough, as when a sort rewrites the rows).
+  void setText(int row, int column, const std::string& text);
   // Inserts a row at index `at` (1 .. rowCount) with `column0` as its first
   // text and the other cells empty.
   void insertRow(int at, std::string column0);
+  // Room for this many rows in all, so that a scan that knows how many rows
+  // it will insert does not move them as it goes. Never throws: without
+  // the memory the rows grow as they come.
+  void reserve(int rows);
 
   void setListener(GridListener* listener) { listener_ = listener; }
 

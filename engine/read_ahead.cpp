@@ -65,6 +65,10 @@ constexpr int kSlowStreak = 4;
 // The longest the walk waits without asking its host whether to stop: its
 // thread is the window's, which must answer within a frame.
 constexpr int kPollMs = 2;
+// Cores at most where the walk is not woken for each directory it waits
+// for: every wake takes a core from a reader, for the few directories the
+// walk then hands over at once.
+constexpr int kFewCores = 2;
 // Descriptors kept back for the front reader, which reads what the workers
 // could not: one for its directory and two while it reopens one by name.
 constexpr int kFrontDescriptors = 4;
@@ -316,11 +320,19 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   std::vector<std::unique_ptr<Context>> contexts;
   std::vector<std::pair<std::thread, Context*>> threads;
   std::atomic<int> running{0};  // threads, the front reader's included
+  // The same, but falls before the last one out lets go of what the scan
+  // holds: `running` falls only after that.
+  std::atomic<int> alive{0};
   std::atomic<bool> cancel{false};
   std::atomic<bool> slowFs{false};  // its files' lengths go out one by one
-  bool cleaned = false;
-  bool detached = false;  // a thread was left to end on its own
-  bool multiCore = true;  // the walk spins a little before it sleeps
+  std::atomic<bool> cleaned{false};
+  std::atomic<bool> detached{false};  // a thread was left to end on its own
+  // Cores are few: the walk is woken only by a reader that has nothing
+  // left to do, or after kPollMs; otherwise as soon as its slot is done,
+  // after a short spin.
+  bool fewCores = false;
+  std::atomic<Slot*> walkSleepsOn{nullptr};
+  std::atomic<bool> walkOwed{false};  // its slot is done, the wake put off
 
   // The front reader reads what the walk asks for, so that the walk's
   // thread never waits inside a system call: one slot at a time, handed
@@ -564,12 +576,23 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     if (old & kWalkWaits) WakeWalk(s);
   }
 
-  // On one core the walk is not woken for each directory: it would take the
-  // core from the reader at once and find the next one unread (a third
-  // slower on /usr); it looks again after kPollMs, when the reader has read
-  // a few hundred more.
+  // Where cores are few the walk is not woken for each directory: it
+  // would take a core from a reader at once and find the next one unread.
+  // It looks again after kPollMs, or when a reader runs out of work.
   void WakeWalk(Slot* s) {
-    if (multiCore) FutexWakeAll(&s->state);
+    if (!fewCores) {
+      FutexWakeAll(&s->state);
+    } else {
+      walkOwed.store(true);
+    }
+  }
+
+  // A reader about to sleep wakes a walk that is not woken for each
+  // directory: it may be all that is left to run.
+  void WakeSleepingWalk() {
+    if (!fewCores || !walkOwed.load(std::memory_order_relaxed) || !walkOwed.exchange(false)) return;
+    // A futex wake touches no memory: the slot may be gone by now.
+    if (Slot* w = walkSleepsOn.load()) FutexWakeAll(&w->state);
   }
 
   static bool IsShortage(int e) { return e == EMFILE || e == ENFILE || e == ENOMEM; }
@@ -751,7 +774,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     const int most = std::min(limits.diskWorkers + limits.slowWorkers,
                               threadCap.load(std::memory_order_relaxed) - workers);
     if (diskActive.load(std::memory_order_relaxed) >= most) return;
-    if ((++c.readsSinceLook & 7) != 0 && !slowRead) return;
+    // Without disk workers only a slow read can call anybody in.
+    if (!slowRead && ((++c.readsSinceLook & 7) != 0 || limits.diskWorkers == 0)) return;
     const long before = c.diskReads;
     const long preemptedBefore = c.preempted;
     struct rusage use;
@@ -785,16 +809,23 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     std::lock_guard lock(threadsMu);
     if (cancel.load()) return false;
     running.fetch_add(1);
+    alive.fetch_add(1);
     try {
       threads.emplace_back(std::thread([self = shared_from_this(), &c, body] {
                              ((*self).*body)(c);
                              // Marked before `running` falls, which Stop waits for.
                              c.exited.store(true);
+                             // Left to end on its own: the last one out closes
+                             // the descriptors at once, not at the next scan.
+                             if (self->alive.fetch_sub(1) == 1 && self->detached.load()) {
+                               self->Cleanup();
+                             }
                              self->running.fetch_sub(1);
                              FutexWakeAll(&self->running);
                            }),
                            &c);
     } catch (const std::exception&) {
+      alive.fetch_sub(1);
       running.fetch_sub(1);  // fewer helpers; the others read what they do not
       return false;
     }
@@ -849,6 +880,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       }
       const unsigned seen = frontWord.load(std::memory_order_acquire);
       frontSleeps.store(true);
+      WakeSleepingWalk();
       if (!cancel.load() && request.load() == nullptr &&
           (OverBound() || (!next && (workers > 0 || c.tasks.Empty())))) {
         frontWord.wait(seen);
@@ -936,6 +968,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   void Sleep(std::atomic<unsigned>& word, std::atomic<int>& count, Stay stay) {
     const unsigned seen = word.load();
     count.fetch_add(1);
+    WakeSleepingWalk();
     if (!cancel.load() && stay()) word.wait(seen);
     count.fetch_sub(1);
   }
@@ -1079,7 +1112,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // reads as unreadable: the walk is stopping).
   DirListing Take(Slot* s, const std::function<bool()>& stop) {
     std::int64_t polled = 0;
-    int spins = multiCore ? 0 : kSpins;
+    int spins = fewCores ? kSpins : 0;
     for (unsigned st = s->state.load(std::memory_order_acquire); (st & kPhase) != kDone;
          st = s->state.load(std::memory_order_acquire)) {
       if ((st & kPhase) == kPending) {
@@ -1107,7 +1140,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         st |= kWalkWaits;
       }
       if (polled == 0) polled = NowNs();
+      walkSleepsOn.store(s);
       FutexWait(&s->state, st, kPollMs);
+      walkSleepsOn.store(nullptr, std::memory_order_relaxed);
       const std::int64_t now = NowNs();
       if (now - polled >= kPollMs * 1'000'000LL && stop) {
         polled = now;
@@ -1173,23 +1208,26 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       std::lock_guard lock(threadsMu);
       ending.swap(threads);
     }
+    bool left = false;
     for (auto& [t, c] : ending) {
       if (c->exited.load()) {
         t.join();
       } else {
         t.detach();
-        detached = true;
+        left = true;
       }
     }
-    if (!detached) Cleanup();
-    return !detached;
+    // Only now: the last thread out frees the contexts looked at above.
+    if (left) detached.store(true);
+    // It may have ended before it could see it was left.
+    if (!detached.load() || alive.load() == 0) Cleanup();
+    return !detached.load();
   }
 
   ~Impl() { Cleanup(); }
 
   void Cleanup() {
-    if (cleaned) return;
-    cleaned = true;
+    if (cleaned.exchange(true)) return;
     // Every block still there is reached from the fixed ones, through the
     // slots' children; freed without recursion.
     std::vector<Block*> live;
@@ -1231,7 +1269,7 @@ ReadAheadSource::ReadAheadSource(int workers, ReaderFactory makeReader, Limits l
   impl_->keepReading = std::max(1, impl_->workers / 4);
   cpu_set_t set;
   CPU_ZERO(&set);
-  impl_->multiCore = sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+  impl_->fewCores = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= kFewCores;
 }
 
 ReadAheadSource::~ReadAheadSource() {
@@ -1239,7 +1277,7 @@ ReadAheadSource::~ReadAheadSource() {
 }
 
 void ReadAheadSource::Close() {
-  const bool wasDetached = impl_->detached;
+  const bool wasDetached = impl_->detached.load();
   if (!impl_->Stop(impl_->limits.stopWaitMs) && !wasDetached) earlier_.push_back(impl_);
 }
 
@@ -1272,7 +1310,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   next->makeReader = impl_->makeReader;
   next->limits = impl_->limits;
   next->keepReading = impl_->keepReading;
-  next->multiCore = impl_->multiCore;
+  next->fewCores = impl_->fewCores;
   impl_ = std::move(next);
   Impl& m = *impl_;
   const int threads = m.workers + m.limits.diskWorkers + m.limits.slowWorkers;

@@ -1,5 +1,8 @@
 #include "engine/scanner.h"
 
+#include <algorithm>
+#include <climits>
+#include <exception>
 #include <new>
 #include <utility>
 #include <vector>
@@ -41,7 +44,7 @@ class Walk {
   void Step();
   // Inserts a row in front of the trailing empty row; `steps` are the
   // statement numbers of the insertion and of the two cells.
-  void WriteRow(const std::string& path, std::int64_t files, std::int64_t bytes, long& statement,
+  void WriteRow(std::string path, std::int64_t files, std::int64_t bytes, long& statement,
                 const long (&steps)[3]);
 
   // The folder `levels` below the start directory on the way the walk is
@@ -58,6 +61,9 @@ class Walk {
   DirectorySource& source_;
   ScanFilter* filter_;  // nullptr: every entry counts as listed
   std::vector<Frame> stack_;  // one frame per level that still has subdirectories to visit
+  // The path of the top-level subdirectory being visited, made for the
+  // progress display and kept for its row ("" once the row has it).
+  std::string topPath_;
 };
 
 void Walk::Run() {
@@ -116,17 +122,17 @@ void Walk::ReportIn(std::size_t levels, long statement) {
   ReportActiveException(reporter, kDirProcedure, statement);
 }
 
-void Walk::WriteRow(const std::string& path, std::int64_t files, std::int64_t bytes,
-                    long& statement, const long (&steps)[3]) {
+void Walk::WriteRow(std::string path, std::int64_t files, std::int64_t bytes, long& statement,
+                    const long (&steps)[3]) {
   statement = steps[0];
   const int row = grid_.rowCount() - 1;
-  grid_.insertRow(row, path);
+  grid_.insertRow(row, std::move(path));
   totals_.rowBytes.push_back(bytes);
   statement = steps[1];
   grid_.setText(row, 1, FormatCount(files));
   statement = steps[2];
   grid_.setText(row, 2, FormatMegabytes(bytes, fmt_));
-  host_.RowWritten(path, files, bytes);
+  host_.RowWritten(grid_.text(row, 0), files, bytes);
 }
 
 // A directory just read: its files go into the totals, the start directory
@@ -147,6 +153,16 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
     totals_.branchFiles += listing.files;
     statement = 2010;
     if (depth == 0) {
+      // One row for the start directory and one per subdirectory, known now:
+      // room for them all at once instead of moving the rows as they come.
+      const std::size_t rows = 1 + listing.subdirs.size();
+      grid_.reserve(static_cast<int>(
+          std::min<std::size_t>(rows + static_cast<std::size_t>(grid_.rowCount()), INT_MAX)));
+      try {
+        totals_.rowBytes.reserve(totals_.rowBytes.size() + rows);
+      } catch (const std::exception&) {
+        // They grow as they come.
+      }
       WriteRow(path_, totals_.branchFiles, totals_.dirBytes, statement, {2020, 2060, 20100});
       statement = 20140;
       totals_.branchBytes = 0;
@@ -173,8 +189,11 @@ void Walk::Step() {
     top.statement = 20270;
     if (depth == 0) {
       top.statement = 20280;
-      WriteRow(ChildPath(path_, top.subdirs[top.next]), totals_.branchFiles, totals_.branchBytes,
-               top.statement, {20290, 20330, 20370});
+      std::string path = topPath_.empty() ? ChildPath(path_, top.subdirs[top.next])
+                                          : std::move(topPath_);
+      topPath_.clear();
+      WriteRow(std::move(path), totals_.branchFiles, totals_.branchBytes, top.statement,
+               {20290, 20330, 20370});
       top.statement = 20410;
       totals_.branchBytes = 0;
       totals_.branchFiles = 0;
@@ -190,7 +209,8 @@ void Walk::Step() {
   if (depth == 0) {
     top.statement = 20200;
     host_.SetProgress(TopLevelProgress(top.next, top.subdirs.size()));
-    host_.EnteringTopLevel(ChildPath(path_, top.subdirs[top.next]));
+    topPath_ = ChildPath(path_, top.subdirs[top.next]);
+    host_.EnteringTopLevel(topPath_);
   }
   top.statement = 20240;
   host_.Yield();

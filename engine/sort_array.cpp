@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -15,27 +16,22 @@ bool IsPaddingRow(const ResultRow& row) {
   return row.path.empty() && row.files == 0 && row.megabytes == 0 && row.percent == 0;
 }
 
-// -1, 0 or 1 as a compares to b in `column`. Paths compare byte by byte as
-// unsigned character codes, so "B" sorts before "a" and any non-ASCII byte
-// after every ASCII one.
-int Compare(const ResultRow& a, const ResultRow& b, SortField column) {
-  switch (column) {
-    case SortField::Path: {
-      const std::size_t n = std::min(a.path.size(), b.path.size());
-      for (std::size_t k = 0; k < n; ++k) {
-        const auto ca = static_cast<unsigned char>(a.path[k]);
-        const auto cb = static_cast<unsigned char>(b.path[k]);
-        if (ca != cb) return ca < cb ? -1 : 1;
-      }
-      return a.path.size() == b.path.size() ? 0 : (a.path.size() < b.path.size() ? -1 : 1);
-    }
-    case SortField::Files:
-      return a.files == b.files ? 0 : (a.files < b.files ? -1 : 1);
-    case SortField::Megabytes:
-      return a.megabytes == b.megabytes ? 0 : (a.megabytes < b.megabytes ? -1 : 1);
-    default:
-      return a.percent == b.percent ? 0 : (a.percent < b.percent ? -1 : 1);
+// -1, 0 or 1 as a compares to b.
+template <class T>
+int Order(const T& a, const T& b) {
+  return a == b ? 0 : (a < b ? -1 : 1);
+}
+
+// Paths compare byte by byte as unsigned character codes, so "B" sorts
+// before "a" and any non-ASCII byte after every ASCII one.
+int ComparePaths(const ResultRow& a, const ResultRow& b) {
+  const std::size_t n = std::min(a.path.size(), b.path.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto ca = static_cast<unsigned char>(a.path[k]);
+    const auto cb = static_cast<unsigned char>(b.path[k]);
+    if (ca != cb) return ca < cb ? -1 : 1;
   }
+  return Order(a.path.size(), b.path.size());
 }
 
 }  // namespace
@@ -58,6 +54,68 @@ std::vector<int> CombGapSequence(int rows) {
   return gaps;
 }
 
+namespace {
+
+// The comb sort's passes over `keys`, comparing with `compare` (-1, 0, 1)
+// and swapping where it gives `wanted`.
+template <class Item, class CompareFn>
+void CombSort(std::vector<Item>& keys, int wanted, CompareFn compare) {
+  const int n = static_cast<int>(keys.size());
+  int gap = n;
+  bool swapped = false;
+  do {
+    gap = NextCombGap(gap);
+    swapped = false;
+    for (int i = 0; i + gap < n; ++i) {
+      auto& a = keys[static_cast<std::size_t>(i)];
+      auto& b = keys[static_cast<std::size_t>(i + gap)];
+      if (compare(a, b) == wanted) {
+        std::swap(a, b);
+        swapped = true;
+      }
+    }
+  } while (swapped || gap > 1);
+}
+
+// A number column is sorted as pairs of key and row, which move far less
+// than whole rows, with the same passes and so the same order; the rows
+// then move to their places once, cycle by cycle. Without the memory for
+// the pairs the rows themselves are sorted.
+template <class Key>
+void SortByKey(ResultTable& table, int wanted, Key (*key)(const ResultRow&)) {
+  struct Item {
+    Key key;
+    std::size_t row;
+  };
+  const std::size_t n = table.size();
+  std::vector<Item> items;
+  try {
+    items.reserve(n);
+  } catch (const std::bad_alloc&) {
+    CombSort(table, wanted,
+             [key](const ResultRow& a, const ResultRow& b) { return Order(key(a), key(b)); });
+    return;
+  }
+  for (std::size_t r = 0; r < n; ++r) items.push_back({key(table[r]), r});
+  CombSort(items, wanted, [](const Item& a, const Item& b) { return Order(a.key, b.key); });
+  // Place k takes row items[k].row; a place once filled is marked with n.
+  for (std::size_t start = 0; start < n; ++start) {
+    if (items[start].row == n || items[start].row == start) continue;
+    ResultRow first = std::move(table[start]);
+    std::size_t at = start;
+    while (items[at].row != start) {
+      const std::size_t from = items[at].row;
+      table[at] = std::move(table[from]);
+      items[at].row = n;
+      at = from;
+    }
+    table[at] = std::move(first);
+    items[at].row = n;
+  }
+}
+
+}  // namespace
+
 void SortArray(ResultTable& table, SortField column, SortOrder order) {
   if (order != SortOrder::Ascending && order != SortOrder::Descending) return;
   if (column < SortField::Path || column > SortField::Percent) return;
@@ -66,21 +124,20 @@ void SortArray(ResultTable& table, SortField column, SortOrder order) {
   // A single data row stays in front of its padding row in either direction.
   if (n == 2 && IsPaddingRow(table[1])) return;
   const int wanted = order == SortOrder::Ascending ? 1 : -1;
-  int gap = n;
-  bool swapped = false;
-  do {
-    gap = NextCombGap(gap);
-    swapped = false;
-    for (int i = 0; i + gap < n; ++i) {
-      const int j = i + gap;
-      auto& a = table[static_cast<std::size_t>(i)];
-      auto& b = table[static_cast<std::size_t>(j)];
-      if (Compare(a, b, column) == wanted) {
-        std::swap(a, b);
-        swapped = true;
-      }
-    }
-  } while (swapped || gap > 1);
+  switch (column) {
+    case SortField::Files:
+      SortByKey<std::int64_t>(table, wanted, [](const ResultRow& r) { return r.files; });
+      break;
+    case SortField::Megabytes:
+      SortByKey<double>(table, wanted, [](const ResultRow& r) { return r.megabytes; });
+      break;
+    case SortField::Percent:
+      SortByKey<float>(table, wanted, [](const ResultRow& r) { return r.percent; });
+      break;
+    default:
+      CombSort(table, wanted, ComparePaths);
+      break;
+  }
 }
 
 }  // namespace dw

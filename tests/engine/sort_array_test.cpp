@@ -122,6 +122,29 @@ TEST(SortArray, EqualKeysEndWhereThePassesPutThem) {
   EXPECT_EQ(Paths(two), (std::vector<std::string>{"/big", "/small"}));
 }
 
+TEST(SortArray, RowsMoveWholeWhateverTheirPlacesBefore) {
+  // One long cycle of places (a rotation) and short ones (a reversal): every
+  // row arrives once, with its own path, count, megabytes and share.
+  const std::vector<ResultRow> rows = {Row("/a", 1, 0.25, 5.0f), Row("/b", 2, 0.5, 10.0f),
+                                       Row("/c", 3, 0.75, 15.0f), Row("/d", 4, 1.0, 20.0f),
+                                       Row("/e", 5, 1.25, 25.0f), Row("/f", 6, 1.5, 25.0f)};
+  const auto same = [](const ResultTable& got, const std::vector<ResultRow>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      EXPECT_EQ(got[k].path, want[k].path) << k;
+      EXPECT_EQ(got[k].files, want[k].files) << k;
+      EXPECT_EQ(got[k].megabytes, want[k].megabytes) << k;
+      EXPECT_EQ(got[k].percent, want[k].percent) << k;
+    }
+  };
+  ResultTable rotated = {rows[3], rows[4], rows[5], rows[0], rows[1], rows[2]};
+  SortArray(rotated, SortField::Megabytes, SortOrder::Ascending);
+  same(rotated, rows);
+  ResultTable reversed(rows.rbegin(), rows.rend());
+  SortArray(reversed, SortField::Files, SortOrder::Ascending);
+  same(reversed, rows);
+}
+
 TEST(SortArray, CountsBeyondSixteenBitsSortAsNumbers) {
   ResultTable t = {Row("/a", 40000, 0, 0), Row("/b", 32767, 0, 0), Row("/c", 5000000000, 0, 0),
                    Row("/d", 0, 0, 0)};
