@@ -4,6 +4,7 @@
 #include <linux/futex.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -60,8 +61,12 @@ constexpr long kDiskSectors = 32;
 // request or two to a server each; a cached local one takes microseconds)
 // calls in more workers: such file systems serve many requests at once.
 constexpr std::int64_t kSlowOpenNs = 1'000'000;
-// Opens in a row of one thread that must be slow for that.
+// Opens in a row of one thread that must be slow for that: a local disk
+// too is slow now and then, while it reads a block.
 constexpr int kSlowStreak = 4;
+// The same where the start directory lies on a file system that sends every
+// request to a server or a daemon: there the first slow open tells.
+constexpr int kRemoteSlowStreak = 1;
 // The longest the walk waits without asking its host whether to stop: its
 // thread is the window's, which must answer within a frame.
 constexpr int kPollMs = 2;
@@ -251,6 +256,26 @@ int ThreadsForAddressSpace() {
   return static_cast<int>(std::min(left / 2 / perThread, 1e6));
 }
 
+// Network file systems and FUSE, by their statfs type.
+bool OnRemoteFileSystem(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case 0x65735546:  // fuse
+    case 0x6969:      // nfs
+    case 0xff534d42:  // cifs
+    case 0xfe534d42:  // smb2
+    case 0x517b:      // smb
+    case 0x01021997:  // 9p
+    case 0x00c36400:  // ceph
+    case 0x5346414f:  // afs
+    case 0x73757245:  // coda
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool Pin(SharedFd& d) {
   int r = d.refs.load(std::memory_order_acquire);
   while (r > 0 && !d.refs.compare_exchange_weak(r, r + 1, std::memory_order_acquire)) {
@@ -325,6 +350,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<int> alive{0};
   std::atomic<bool> cancel{false};
   std::atomic<bool> slowFs{false};  // its files' lengths go out one by one
+  // Slow opens in a row that tell a slow file system: fewer on one whose
+  // every request goes to a server.
+  std::atomic<int> slowStreak{kSlowStreak};
   std::atomic<bool> cleaned{false};
   std::atomic<bool> detached{false};  // a thread was left to end on its own
   // Cores are few: the walk is woken only by a reader that has nothing
@@ -729,6 +757,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         diskActive.load(std::memory_order_relaxed) < limits.diskWorkers + limits.slowWorkers;
     const std::int64_t began = watch ? NowNs() : 0;
     const int fd = OpenSlot(c, s);
+    if (!s->parent && fd >= 0 && OnRemoteFileSystem(fd)) {
+      slowStreak.store(kRemoteSlowStreak, std::memory_order_relaxed);
+    }
     // The open alone: a whole read also waits for the threads that stat a
     // big directory's batches, and a local one now and then for a lock.
     const bool slow = watch && NowNs() - began >= kSlowOpenNs;
@@ -739,7 +770,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     Slot* next = ListSlot(c, s, fd, counted);
     // Only a run of slow opens tells a slow file system.
     c.slowStreak = slow ? c.slowStreak + 1 : 0;
-    if (counted) NoteDiskReads(c, c.slowStreak >= kSlowStreak);
+    if (counted) NoteDiskReads(c, c.slowStreak >= slowStreak.load(std::memory_order_relaxed));
     return next;
   }
 
