@@ -193,6 +193,28 @@ class TaskDeque {
   bool PopNewest(Slot*& t) { return Take(t, true); }
   bool StealOldest(Slot*& t) { return Take(t, false); }
   bool Empty() const { return size_.load() == 0; }
+  // Takes out every task that `stale` says nobody will read any more,
+  // into `out`.
+  template <typename Stale>
+  void TakeStale(Stale stale, std::vector<Slot*>& out) {
+    if (size_.load(std::memory_order_relaxed) == 0) return;
+    std::lock_guard lock(mu_);
+    // Each task looked at once: a task may turn stale meanwhile, never back.
+    auto kept = q_.begin();
+    for (auto it = q_.begin(); it != q_.end(); ++it) {
+      if (stale(*it)) {
+        try {
+          out.push_back(*it);
+          continue;
+        } catch (const std::bad_alloc&) {
+          // kept: let go of when it is popped
+        }
+      }
+      *kept++ = *it;
+    }
+    q_.erase(kept, q_.end());
+    size_.store(q_.size());
+  }
 
  private:
   bool Take(Slot*& t, bool newest) {
@@ -909,6 +931,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         next = ReadHeld(c, t, true);
         continue;
       }
+      // Parked workers steal nothing: what it read for the walk of its own
+      // tasks would hold their blocks.
+      if (workers > 0 && OverBound()) DropStaleTasks(c);
       const unsigned seen = frontWord.load(std::memory_order_acquire);
       frontSleeps.store(true);
       WakeSleepingWalk();
@@ -994,6 +1019,19 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     return false;
   }
 
+  // Lets go of the tasks in c's deque that somebody else has read (near
+  // the walk, or for it) or that the walk dropped: each holds its block,
+  // which a thread that stops for a while would otherwise keep alive behind
+  // the walk.
+  void DropStaleTasks(Context& c) {
+    std::vector<Slot*>& stale = c.scratch;
+    stale.clear();
+    c.tasks.TakeStale(
+        [](const Slot* t) { return t->state.load(std::memory_order_relaxed) != kPending; }, stale);
+    for (Slot* t : stale) Unref(t->home, c);
+    stale.clear();
+  }
+
   // Sleeps on `word` with `count` raised, unless `stay` says otherwise by then.
   template <typename Stay>
   void Sleep(std::atomic<unsigned>& word, std::atomic<int>& count, Stay stay) {
@@ -1031,9 +1069,11 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
             next = ReadSlot(c, s, true);
             Unref(home, c);
           } else {
+            DropStaleTasks(c);
             Sleep(nearWord, nearWaiting, [this] { return OverBound(); });
           }
         } else {
+          DropStaleTasks(c);
           Sleep(parkWord, parked, [this] { return OverBound(); });
         }
         continue;
