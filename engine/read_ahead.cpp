@@ -790,7 +790,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       return nullptr;
     }
     Slot* next = ListSlot(c, s, fd, counted);
-    // Only a run of slow opens tells a slow file system.
+    // Only a run of slow opens tells a slow file system (one, where every
+    // request goes to a server).
     c.slowStreak = slow ? c.slowStreak + 1 : 0;
     if (counted) NoteDiskReads(c, c.slowStreak >= slowStreak.load(std::memory_order_relaxed));
     return next;
@@ -931,8 +932,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         next = ReadHeld(c, t, true);
         continue;
       }
-      // Parked workers steal nothing: what it read for the walk of its own
-      // tasks would hold their blocks.
+      // Parked workers steal nothing from it: the tasks of what it has read
+      // for the walk would go on holding their blocks.
       if (workers > 0 && OverBound()) DropStaleTasks(c);
       const unsigned seen = frontWord.load(std::memory_order_acquire);
       frontSleeps.store(true);
