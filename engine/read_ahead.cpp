@@ -77,6 +77,9 @@ constexpr int kFewCores = 2;
 // Descriptors kept back for the front reader, which reads what the workers
 // could not: one for its directory and two while it reopens one by name.
 constexpr int kFrontDescriptors = 4;
+// Tasks a worker that reads near the walk may queue beyond twice what it
+// kept at its last look for stale ones before it looks again.
+constexpr std::size_t kSweepSlack = 64;
 // Descriptors a worker may hold at once besides the shared parents.
 constexpr int kWorkerDescriptors = 3;
 
@@ -193,6 +196,7 @@ class TaskDeque {
   bool PopNewest(Slot*& t) { return Take(t, true); }
   bool StealOldest(Slot*& t) { return Take(t, false); }
   bool Empty() const { return size_.load() == 0; }
+  std::size_t Size() const { return size_.load(std::memory_order_relaxed); }
   // Takes out every task that `stale` says nobody will read any more,
   // into `out`.
   template <typename Stale>
@@ -348,6 +352,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     long preempted = 0;  // and the times it had been preempted
     int slowStreak = 0;  // its last reads that waited on a slow file system
     unsigned readsSinceLook = 0;
+    std::size_t keptAtSweep = 0;  // its tasks after it last let go of stale ones
     std::atomic<bool> exited{false};  // its thread has done with the scan
   };
 
@@ -1031,6 +1036,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         [](const Slot* t) { return t->state.load(std::memory_order_relaxed) != kPending; }, stale);
     for (Slot* t : stale) Unref(t->home, c);
     stale.clear();
+    c.keptAtSweep = c.tasks.Size();
   }
 
   // Sleeps on `word` with `count` raised, unless `stay` says otherwise by then.
@@ -1064,11 +1070,15 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
           // Never all of them stop: these read just ahead of the walk, up
           // to twice the bound, which holds what the scan keeps.
           if (OverBound(2)) {
+            DropStaleTasks(c);
             Sleep(nearWord, nearWaiting, [this] { return OverBound(2); });
           } else if (Slot* s = NearWalk(c)) {
             Block* home = s->home;
             next = ReadSlot(c, s, true);
             Unref(home, c);
+            // It queues what it reads below itself, and much of that others
+            // then read for the walk: looked through each time it has doubled.
+            if (c.tasks.Size() >= 2 * c.keptAtSweep + kSweepSlack) DropStaleTasks(c);
           } else {
             DropStaleTasks(c);
             Sleep(nearWord, nearWaiting, [this] { return OverBound(); });
