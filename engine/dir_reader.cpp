@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -67,6 +70,52 @@ std::vector<dev_t> DevtmpfsDevices() {
   return devices;
 }
 
+// What is known of a descriptor Open returned, by its number, shared by the
+// readers of all threads (one may open below a descriptor another opened):
+// a directory opened below a known one without crossing a mount point lies
+// on the same file system, so it needs no fstat to be told apart from a
+// pseudo file system.
+enum Known : unsigned char { kNotOpened = 0, kUnchecked, kOrdinary, kSystem };
+constexpr int kKnownFds = 1 << 16;  // descriptors beyond are checked each time
+std::atomic<unsigned char> known[kKnownFds];
+// Off once openat2 fails where openat succeeds for another reason than a
+// mount point: an old kernel, or a filter that refuses the call.
+std::atomic<bool> openat2Usable{true};
+
+Known KnownOf(int fd) {
+  if (fd < 0 || fd >= kKnownFds) return kNotOpened;
+  return static_cast<Known>(known[fd].load(std::memory_order_relaxed));
+}
+
+void SetKnown(int fd, Known k) {
+  if (fd >= 0 && fd < kKnownFds) known[fd].store(k, std::memory_order_relaxed);
+}
+
+int OpenAt(int parentFd, const char* name, int flags) {
+  for (;;) {
+    const int fd = ::openat(parentFd, name, flags);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+// openat without crossing a mount point: the descriptor, or -errno.
+int OpenSameMount(int parentFd, const char* name, int flags) {
+#ifdef SYS_openat2
+  open_how how{};
+  how.flags = static_cast<unsigned>(flags);
+  how.resolve = RESOLVE_NO_XDEV;
+  for (;;) {
+    const long fd = ::syscall(SYS_openat2, parentFd, name, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno != EINTR) return -errno;
+  }
+#else
+  (void)parentFd, (void)name, (void)flags;
+  return -ENOSYS;
+#endif
+}
+
 }  // namespace
 
 DirReader::DirReader() : buffer_(new char[kBufferSize]) {}
@@ -75,15 +124,29 @@ DirReader::~DirReader() = default;
 
 int DirReader::Open(int parentFd, const char* name, bool followLinks) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
-  for (;;) {
-    const int fd = ::openat(parentFd, name, flags);
-    if (fd >= 0) return fd;
-    if (errno != EINTR) return -errno;
+  const Known parent = KnownOf(parentFd);
+  int refused = 0;
+  if ((parent == kOrdinary || parent == kSystem) &&
+      openat2Usable.load(std::memory_order_relaxed)) {
+    const int fd = OpenSameMount(parentFd, name, flags);
+    if (fd >= 0) {
+      SetKnown(fd, parent);
+      return fd;
+    }
+    refused = -fd;
   }
+  // A mount point, a failure (whose errno is openat's own), or no openat2.
+  const int fd = OpenAt(parentFd, name, flags);
+  if (fd < 0) return fd;
+  if (refused != 0 && refused != EXDEV) openat2Usable.store(false, std::memory_order_relaxed);
+  SetKnown(fd, kUnchecked);
+  return fd;
 }
 
 void DirReader::Close(int fd) {
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) return;
+  SetKnown(fd, kNotOpened);
+  ::close(fd);
 }
 
 int DirReader::Stat(int dirFd, const char* name, std::int64_t& length, bool& isDirectory) {
@@ -179,13 +242,21 @@ int DirReader::Next(DirEntry& entry) {
 }
 
 bool DirReader::IsSystemDirectory(int fd) {
+  const Known k = KnownOf(fd);
+  if (k == kOrdinary || k == kSystem) return k == kSystem;
   // statfs on some file systems sums per-CPU counters under a lock, which
   // costs more than the rest of a small directory; fstat is cheap, and one
   // answer per device serves every directory on that file system.
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
+  const bool system = IsSystemDevice(fd, st.st_dev);
+  if (k == kUnchecked) SetKnown(fd, system ? kSystem : kOrdinary);
+  return system;
+}
+
+bool DirReader::IsSystemDevice(int fd, dev_t dev) {
   for (const auto& [device, system] : systemByDevice_) {
-    if (device == st.st_dev) return system;
+    if (device == dev) return system;
   }
   bool system = false;
   struct statfs fs;
@@ -196,13 +267,13 @@ bool DirReader::IsSystemDirectory(int fd) {
         devtmpfs_ = DevtmpfsDevices();
         devtmpfsKnown_ = true;
       }
-      system = std::find(devtmpfs_.begin(), devtmpfs_.end(), st.st_dev) != devtmpfs_.end();
+      system = std::find(devtmpfs_.begin(), devtmpfs_.end(), dev) != devtmpfs_.end();
     } else {
       system = std::find(std::begin(kSystemMagics), std::end(kSystemMagics), type) !=
                std::end(kSystemMagics);
     }
   }
-  systemByDevice_.emplace_back(st.st_dev, system);
+  systemByDevice_.emplace_back(dev, system);
   return system;
 }
 

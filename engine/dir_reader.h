@@ -46,9 +46,12 @@ class DirReader {
 
   // Opens the directory `name` below the directory parentFd (AT_FDCWD: a path
   // from the current directory). A final symbolic link is followed only when
-  // followLinks is set. Returns the descriptor, or -errno.
+  // followLinks is set. Returns the descriptor, or -errno. Below a directory
+  // whose IsSystemDirectory answer is known, one that lies on the same mount
+  // inherits that answer.
   virtual int Open(int parentFd, const char* name, bool followLinks);
-  // Closes a descriptor this reader opened; may be called on any thread.
+  // Closes a descriptor a reader opened; may be called on any thread. Every
+  // descriptor Open returned must be closed here.
   virtual void Close(int fd);
   // Starts listing fd, a descriptor that has not been listed yet.
   virtual void Begin(int fd);
@@ -77,6 +80,9 @@ class DirReader {
   virtual bool IsSystemDirectory(int fd);
 
  private:
+  // The answer of IsSystemDirectory for the directory fd on device dev.
+  bool IsSystemDevice(int fd, dev_t dev);
+
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
   std::size_t filled_ = 0;
