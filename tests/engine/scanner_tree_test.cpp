@@ -13,8 +13,10 @@
 
 #include "engine/directory_source.h"
 #include "engine/grid_ops.h"
+#include "engine/read_ahead.h"
 #include "engine/scanner.h"
 #include "scan_doubles.h"
+#include "support/file_faults.h"
 #include "support/fixture_tree.h"
 
 extern char** environ;
@@ -316,6 +318,79 @@ TEST(ScanTree, SystemDirectoriesAreNotEntered) {
     const Result r = ScanTree(c.path);
     EXPECT_EQ(r.rows, (Rows{{c.path, "0", "0.00"}})) << c.path;
     EXPECT_EQ(r.yields, 0) << c.path;
+  }
+}
+
+TEST(ScanTree, MountPointsInsideTheTreeFollowTheirRules) {
+  // A directory that lies on its parent's mount is known to share its file
+  // system; a mount point anywhere below the start must still be told apart.
+  FixtureTree t;
+  t.File("a/f", 10);
+  t.File("a/b/g", 20);
+  for (const char* dir : {"a/b/sys", "tmp", "proc", "bind"}) t.Dir(dir);
+  testing::Mounted sys("sysfs", t.Path("a/b/sys"), "sysfs");
+  testing::Mounted tmp("tmpfs", t.Path("tmp"), "tmpfs");
+  t.File("tmp/in/h", 300);
+  t.Dir("tmp/proc");
+  testing::Mounted procInTmp("proc", t.Path("tmp/proc"), "proc");
+  testing::Mounted proc("proc", t.Path("proc"), "proc");
+  testing::Mounted bind(t.Path("a"), t.Path("bind"), nullptr);  // same device, entered
+  if (!sys.mounted() || !tmp.mounted() || !procInTmp.mounted() || !proc.mounted() ||
+      !bind.mounted()) {
+    GTEST_SKIP() << "the file systems cannot be mounted here (needs root)";
+  }
+  struct Case {
+    bool oneFileSystem;
+    Rows rows;
+    std::int64_t files, bytes;
+  };
+  for (const Case& c : {
+           Case{false,
+                {{t.root(), "0", "0.00"},
+                 {t.root() + "/a", "2", "0.00"},
+                 {t.root() + "/bind", "2", "0.00"},
+                 {t.root() + "/proc", "0", "0.00"},
+                 {t.root() + "/tmp", "1", "0.00"}},
+                5,
+                360},
+           Case{true,
+                {{t.root(), "0", "0.00"},
+                 {t.root() + "/a", "2", "0.00"},
+                 {t.root() + "/bind", "2", "0.00"},
+                 {t.root() + "/proc", "0", "0.00"},
+                 {t.root() + "/tmp", "0", "0.00"}},
+                4,
+                60},
+       }) {
+    ScanOptions options;
+    options.oneFileSystem = c.oneFileSystem;
+    for (int workers : {-1, 0, 3}) {
+      std::unique_ptr<DirectorySource> source;
+      if (workers < 0) {
+        source = std::make_unique<LocalDirectorySource>();
+      } else {
+        source = std::make_unique<ReadAheadSource>(workers);
+      }
+      // Twice with one source: its readers keep what they learnt of devices.
+      for (int round = 0; round < 2; ++round) {
+        const std::string what = std::string(c.oneFileSystem ? "-x" : "all") + ", workers " +
+                                 std::to_string(workers) + ", round " + std::to_string(round);
+        GridStore grid;
+        ClearGrid(grid, Language::English);
+        RecordingHost host;
+        ScanTotals totals;
+        GetDirSpace(t.root(), totals, grid, host, EnglishNumbers(), *source, options);
+        Rows rows;
+        for (int row = 1; row <= grid.rowCount() - 2; ++row) {
+          rows.push_back({grid.text(row, 0), grid.text(row, 1), grid.text(row, 2)});
+        }
+        if (rows.size() > 2) std::sort(rows.begin() + 1, rows.end());
+        EXPECT_EQ(rows, c.rows) << what;
+        EXPECT_EQ(totals.totalFiles, c.files) << what;
+        EXPECT_EQ(totals.totalBytes, c.bytes) << what;
+        EXPECT_TRUE(host.reports.empty()) << what;
+      }
+    }
   }
 }
 

@@ -53,6 +53,26 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
+// A mount on the folder `at` while the object lives: a file system of `type`,
+// or with type nullptr a bind mount of the folder `source`. Needs root;
+// mounted() says whether it worked.
+class Mounted {
+ public:
+  Mounted(const std::string& source, const std::string& at, const char* type) : at_(at) {
+    mounted_ = ::mount(source.c_str(), at.c_str(), type, type ? 0 : MS_BIND, nullptr) == 0;
+  }
+  ~Mounted() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+};
+
 // Ends the test process with SIGALRM when the code under test has not
 // returned within `seconds`.
 class HangGuard {
