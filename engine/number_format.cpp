@@ -182,12 +182,6 @@ std::int64_t MegabyteHundredths(std::int64_t bytes) {
   return bytes < 0 ? -hundredths : hundredths;
 }
 
-double HundredthsValue(std::int64_t hundredths) {
-  // Both operands exact and one correctly rounded division: the double
-  // nearest to the decimal, as from_chars makes it.
-  return static_cast<double>(hundredths) / 100.0;
-}
-
 bool ReadsBackPlainly(const NumberFormat& fmt) {
   const auto digitFree = [](const std::string& part) {
     return part.find_first_of("0123456789") == std::string::npos;

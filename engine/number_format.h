@@ -51,7 +51,11 @@ std::int64_t MegabyteHundredths(std::int64_t bytes);
 // begin with it. Then a text showing h hundredths (|h| < 2^53) reads back as
 // HundredthsValue(h), and FormatCount(n) as the double nearest to n.
 bool ReadsBackPlainly(const NumberFormat& fmt);
-double HundredthsValue(std::int64_t hundredths);
+inline double HundredthsValue(std::int64_t hundredths) {
+  // Both operands exact and one correctly rounded division: the double
+  // nearest to the decimal, as from_chars makes it.
+  return static_cast<double>(hundredths) / 100.0;
+}
 
 // Reads a text written by the functions above back into a number, using the
 // same separators. An empty text reads as 0; a text that is not a number
