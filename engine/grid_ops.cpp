@@ -1,7 +1,10 @@
 #include "engine/grid_ops.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "engine/sort_array.h"
 
@@ -15,12 +18,20 @@ double ReadNumber(const std::string& text, const NumberFormat& fmt) {
   return *value;
 }
 
-std::int64_t ReadCount(const std::string& text, const NumberFormat& fmt) {
-  const double value = std::round(ReadNumber(text, fmt));
+// A count read back as a whole number that fits.
+std::int64_t CountOf(double value) {
   // 2^63 is exactly representable; anything from there on does not fit.
   if (!(std::fabs(value) < 9223372036854775808.0)) throw Failure(err::kOverflow);
   return static_cast<std::int64_t>(value);
 }
+
+std::int64_t ReadCount(const std::string& text, const NumberFormat& fmt) {
+  return CountOf(std::round(ReadNumber(text, fmt)));
+}
+
+// Shares of fewer than seven digits, all the percentages of a run, read back
+// to a float that FormatFixed2Single writes as the same text again.
+constexpr std::int64_t kSharesThatStay = 1000000;
 
 }  // namespace
 
@@ -91,6 +102,46 @@ bool ShowGrid(ResultTable& table, GridStore& grid, SortOptions options, const Nu
         }
       }
     }
+  });
+}
+
+bool ShowWrittenGrid(ResultTable& table, GridStore& grid, const WrittenNumbers& numbers,
+                     SortOptions options, const NumberFormat& fmt, ErrorReporter& reporter) {
+  const std::size_t data = static_cast<std::size_t>(std::max(0, grid.rowCount() - 2));
+  if (!ReadsBackPlainly(fmt) || numbers.files.size() != data || numbers.bytes.size() != data ||
+      numbers.shares.size() != data) {
+    GridToArray(table, grid, fmt);
+    return ShowGrid(table, grid, options, fmt, reporter);
+  }
+  ResultTable fresh(std::max<std::size_t>(2, data));
+  // Whether every row would be written with the texts it has: counts that
+  // a double holds exactly and shares of fewer than seven digits. Megabytes
+  // always are (fewer than 16 digits).
+  bool textsStay = true;
+  for (std::size_t k = 0; k < data; ++k) {
+    ResultRow& row = fresh[k];
+    row.path = grid.text(static_cast<int>(k) + 1, 0);
+    // A count's text reads back as the double nearest to it, a whole number.
+    row.files = CountOf(static_cast<double>(numbers.files[k]));
+    row.megabytes = HundredthsValue(MegabyteHundredths(numbers.bytes[k]));
+    row.percent = static_cast<float>(HundredthsValue(numbers.shares[k]));
+    textsStay = textsStay && row.files == numbers.files[k] &&
+                std::llabs(numbers.shares[k]) < kSharesThatStay;
+  }
+  table = std::move(fresh);
+  if (!textsStay) return ShowGrid(table, grid, options, fmt, reporter);
+  std::vector<std::size_t> tableOrder;
+  std::vector<std::size_t> gridOrder;
+  try {
+    tableOrder = SortedOrder(table, options.field, options.order);
+    if (data >= 2) gridOrder = tableOrder;  // then the table is the data rows alone
+  } catch (const std::bad_alloc&) {
+    return ShowGrid(table, grid, options, fmt, reporter);
+  }
+  ApplyOrder(table, 0, tableOrder);
+  return Guarded(reporter, "ShowGrid", [&](long& statement) {
+    statement = 8020;
+    if (!gridOrder.empty()) grid.reorderRows(1, gridOrder);
   });
 }
 

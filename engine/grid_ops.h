@@ -1,6 +1,9 @@
 // The three operations on a list window's grid store.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "engine/failure.h"
 #include "engine/grid_store.h"
 #include "engine/language.h"
@@ -36,5 +39,23 @@ void GridToArray(ResultTable& table, const GridStore& grid, const NumberFormat& 
 // the caller's part.
 bool ShowGrid(ResultTable& table, GridStore& grid, SortOptions options, const NumberFormat& fmt,
               ErrorReporter& reporter);
+
+// The numbers behind the texts of the data rows a run has just written: data
+// row r (from 1) shows FormatCount(files[r - 1]), FormatMegabytes(bytes[r - 1])
+// and a share of shares[r - 1] hundredths, as FormatFixed2Single gave it.
+struct WrittenNumbers {
+  std::span<const std::int64_t> files;
+  std::span<const std::int64_t> bytes;
+  std::span<const std::int64_t> shares;
+};
+
+// GridToArray and then ShowGrid, for a grid whose data rows show `numbers`,
+// with the same table, texts, order, failures and result. Where the
+// separators read back plainly the table is made from the numbers, which are
+// what the texts read back as, and where the texts the sorted rows would be
+// given are the ones they have, the rows are moved to their places whole.
+// Numbers that do not match the rows in count are not used.
+bool ShowWrittenGrid(ResultTable& table, GridStore& grid, const WrittenNumbers& numbers,
+                     SortOptions options, const NumberFormat& fmt, ErrorReporter& reporter);
 
 }  // namespace dw

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/failure.h"
+#include "engine/sort_array.h"
 
 namespace dw {
 
@@ -46,6 +47,16 @@ void GridStore::reserve(int rows) {
   } catch (const std::exception&) {
     // bad_alloc or length_error: insertRow grows the rows as before.
   }
+}
+
+void GridStore::reorderRows(int first, std::vector<std::size_t>& order) {
+  if (first < 0 || static_cast<std::size_t>(first) > rows_.size() ||
+      order.size() > rows_.size() - static_cast<std::size_t>(first)) {
+    throw Failure(err::kSubscriptOutOfRange);
+  }
+  if (listener_) listener_->GridAboutToReset();
+  ApplyOrder(rows_, static_cast<std::size_t>(first), order);
+  if (listener_) listener_->GridReset();
 }
 
 void GridStore::insertRow(int at, std::string column0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ class GridStore {
   // it will insert does not move them as it goes. Never throws: without
   // the memory the rows grow as they come.
   void reserve(int rows);
+  // Puts the rows first .. first + order.size() - 1 in a new order, whole:
+  // place first + k takes the row at first + order[k]. `order` is a
+  // permutation and is used up; a range out of the rows throws Failure 9.
+  void reorderRows(int first, std::vector<std::size_t>& order);
 
   void setListener(GridListener* listener) { listener_ = listener; }
 

@@ -46,7 +46,10 @@ constexpr std::size_t kMostDecimals = 2;
 // gives it) half away from zero to `decimals` places and writes it. Working
 // on the decimal text rather than on the binary value makes 1.005 round to
 // 1.01, as a person reading the value expects.
-std::string ComposeRounded(std::string_view text, std::size_t decimals, const NumberFormat& fmt) {
+// `hundredths`, where given, receives the rounded value as a signed count of
+// hundredths when `decimals` is 2 and the count fits a double exactly.
+std::string ComposeRounded(std::string_view text, std::size_t decimals, const NumberFormat& fmt,
+                           std::optional<std::int64_t>* hundredths = nullptr) {
   bool negative = false;
   if (!text.empty() && text.front() == '-') {
     negative = true;
@@ -95,6 +98,16 @@ std::string ComposeRounded(std::string_view text, std::size_t decimals, const Nu
   if (integer == "0" && fraction.find_first_not_of('0') == std::string_view::npos) {
     negative = false;  // no "-0.00"
   }
+  if (hundredths) {
+    hundredths->reset();
+    // 13 integer digits and 2 decimals stay below 2^53.
+    if (decimals == 2 && integer.size() <= 13) {
+      std::int64_t count = 0;
+      for (const char d : integer) count = count * 10 + (d - '0');
+      for (const char d : fraction) count = count * 10 + (d - '0');
+      *hundredths = negative ? -count : count;
+    }
+  }
   return Compose(negative, integer, fraction, fmt);
 }
 
@@ -127,17 +140,33 @@ std::string FormatFixed2Single(float value, const NumberFormat& fmt) {
   return ComposeRounded(ShortestFixed(value, buf), 2, fmt);
 }
 
+std::string FormatFixed2Single(float value, const NumberFormat& fmt,
+                               std::optional<std::int64_t>& hundredths) {
+  char buf[kFixedChars];
+  return ComposeRounded(ShortestFixed(value, buf), 2, fmt, &hundredths);
+}
+
 std::string FormatPercentLabel(double share) {
   char buf[kFixedChars];
   return ComposeRounded(ShortestFixed(share, buf), 0, NumberFormat{".", ""}) + "%";
 }
 
+namespace {
+
+// Exact integer rounding: hundredths of a megabyte are units of 10,000 bytes.
+std::uint64_t MegabyteHundredthsOf(std::uint64_t magnitude) {
+  return magnitude / 10000 + (magnitude % 10000 >= 5000 ? 1 : 0);
+}
+
+std::uint64_t Magnitude(std::int64_t value) {
+  return value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+}
+
+}  // namespace
+
 std::string FormatMegabytes(std::int64_t bytes, const NumberFormat& fmt) {
-  // Exact integer rounding: hundredths of a megabyte are units of 10,000 bytes.
   const bool negative = bytes < 0;
-  const std::uint64_t magnitude =
-      negative ? ~static_cast<std::uint64_t>(bytes) + 1 : static_cast<std::uint64_t>(bytes);
-  const std::uint64_t hundredths = magnitude / 10000 + (magnitude % 10000 >= 5000 ? 1 : 0);
+  const std::uint64_t hundredths = MegabyteHundredthsOf(Magnitude(bytes));
   char integer[24];
   const auto res = std::to_chars(integer, integer + sizeof integer, hundredths / 100);
   const std::uint64_t frac = hundredths % 100;
@@ -145,6 +174,23 @@ std::string FormatMegabytes(std::int64_t bytes, const NumberFormat& fmt) {
   return Compose(negative && hundredths != 0,
                  std::string_view(integer, static_cast<std::size_t>(res.ptr - integer)),
                  std::string_view(fraction, 2), fmt);
+}
+
+std::int64_t MegabyteHundredths(std::int64_t bytes) {
+  // At most 2^63 / 10^4 + 1: it fits, with its sign.
+  const auto hundredths = static_cast<std::int64_t>(MegabyteHundredthsOf(Magnitude(bytes)));
+  return bytes < 0 ? -hundredths : hundredths;
+}
+
+bool ReadsBackPlainly(const NumberFormat& fmt) {
+  const auto digitFree = [](const std::string& part) {
+    return part.find_first_of("0123456789") == std::string::npos;
+  };
+  // A digit in a separator is read as a separator or a digit by position,
+  // no decimal separator joins the digits, and a group separator that
+  // begins with the decimal one is read as the decimal one.
+  return !fmt.decimal.empty() && digitFree(fmt.decimal) && digitFree(fmt.group) &&
+         fmt.group.compare(0, fmt.decimal.size(), fmt.decimal) != 0;
 }
 
 std::optional<double> ParseNumber(std::string_view text, const NumberFormat& fmt) {

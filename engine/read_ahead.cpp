@@ -50,6 +50,16 @@ constexpr unsigned kFallback = 32;
 // How often the walk looks at a slot being read before it sleeps on it: a
 // longer spin only takes a core from the workers where cores are few.
 constexpr int kSpins = 200;
+// Cores at least where the walk spins longer, while its waits stay short:
+// a reader following a chain of lone subdirectories finishes one every
+// 15 us or so, and waking a sleeping walk for each costs more than the
+// read (a system call on the reader's side, an idle core to wake up).
+// Where cores are fewer the spin takes one from a reader.
+constexpr int kSpinCores = 8;
+// How long it spins there: a dozen small directories' reads. A longer wait
+// (a big directory, a slow disk) sleeps after it, and the next wait spins
+// only kSpins.
+constexpr std::int64_t kSpinNs = 200'000;
 // Slots a worker that keeps reading above the look-ahead bound looks at, in
 // the walk's order from where the walk is, to find a directory nobody reads
 // yet: what it reads there is what the walk needs next.
@@ -384,8 +394,11 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<bool> detached{false};  // a thread was left to end on its own
   // Cores are few: the walk is woken only by a reader that has nothing
   // left to do, or after kPollMs; otherwise as soon as its slot is done,
-  // after a short spin.
+  // after a spin (a longer one on many cores).
   bool fewCores = false;
+  bool manyCores = false;  // kSpinCores or more
+  // The walk's last wait was over within kSpinNs: it spins that long next time.
+  bool shortWaits = true;
   std::atomic<Slot*> walkSleepsOn{nullptr};
   std::atomic<bool> walkOwed{false};  // its slot is done, the wake put off
 
@@ -1194,9 +1207,11 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // reads as unreadable: the walk is stopping).
   DirListing Take(Slot* s, const std::function<bool()>& stop) {
     std::int64_t polled = 0;
+    std::int64_t waitFrom = 0;
     int spins = fewCores ? kSpins : 0;
     for (unsigned st = s->state.load(std::memory_order_acquire); (st & kPhase) != kDone;
          st = s->state.load(std::memory_order_acquire)) {
+      if (manyCores && waitFrom == 0) waitFrom = NowNs();
       if ((st & kPhase) == kPending) {
         if (!frontRunning) {
           // No thread for it (none could be started): read here, as before.
@@ -1213,6 +1228,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       if (spins < kSpins) {
         ++spins;
         CpuRelax();
+        continue;
+      }
+      if (manyCores && shortWaits && NowNs() - waitFrom < kSpinNs) {
+        for (int k = 0; k < 32; ++k) CpuRelax();
         continue;
       }
       if (!(st & kWalkWaits)) {
@@ -1245,6 +1264,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         }
       }
     }
+    if (waitFrom != 0) shortWaits = NowNs() - waitFrom < kSpinNs;
     Withdraw(s);
     DirListing out;
     out.outcome = s->outcome;
@@ -1351,7 +1371,9 @@ ReadAheadSource::ReadAheadSource(int workers, ReaderFactory makeReader, Limits l
   impl_->keepReading = std::max(1, impl_->workers / 4);
   cpu_set_t set;
   CPU_ZERO(&set);
-  impl_->fewCores = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) <= kFewCores;
+  const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  impl_->fewCores = cores > 0 && cores <= kFewCores;
+  impl_->manyCores = cores >= kSpinCores;
 }
 
 ReadAheadSource::~ReadAheadSource() {
@@ -1393,6 +1415,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   next->limits = impl_->limits;
   next->keepReading = impl_->keepReading;
   next->fewCores = impl_->fewCores;
+  next->manyCores = impl_->manyCores;
   impl_ = std::move(next);
   Impl& m = *impl_;
   const int threads = m.workers + m.limits.diskWorkers + m.limits.slowWorkers;

@@ -1,5 +1,11 @@
 #include "engine/run.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "engine/directory_source.h"
 #include "engine/read_ahead.h"
 
@@ -46,17 +52,41 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
       throw Failure(err::kSubscriptOutOfRange);
     }
     const double whole = static_cast<double>(totals.totalBytes) + 1;  // + 1: no division by 0
+    // Each share as its text shows it, for the table; without the room for
+    // them the table is read back from the texts.
+    std::vector<std::int64_t> shares;
+    bool sharesKnown = true;
+    try {
+      shares.reserve(static_cast<std::size_t>(std::max(0, lastRow)));
+    } catch (const std::exception&) {
+      sharesKnown = false;
+    }
     float sum = 0;
+    // Many rows share a value (every empty folder 0): the text is made once.
+    float lastShare = 0;
+    std::string lastText;
+    std::optional<std::int64_t> lastHundredths;
     for (int r = 1; r <= lastRow; ++r) {
       const double bytes = static_cast<double>(totals.rowBytes[static_cast<std::size_t>(r - 1)]);
       float p = static_cast<float>(bytes * 100.0 / whole);
       if (r == lastRow) p = 100.0f - sum;
       sum += p;
-      grid.setText(r, 3, FormatFixed2Single(p, target.numbers));
+      if (r == 1 || std::bit_cast<std::uint32_t>(p) != std::bit_cast<std::uint32_t>(lastShare)) {
+        lastText = FormatFixed2Single(p, target.numbers, lastHundredths);
+        lastShare = p;
+      }
+      grid.setText(r, 3, lastText);
+      if (sharesKnown && lastHundredths) {
+        shares.push_back(*lastHundredths);  // within the room reserved
+      } else {
+        sharesKnown = false;
+      }
     }
+    if (!sharesKnown) shares.clear();
 
-    GridToArray(target.table, grid, target.numbers);
-    ShowGrid(target.table, grid, target.sort, target.numbers, host);
+    ShowWrittenGrid(target.table, grid,
+                    WrittenNumbers{totals.rowFiles, totals.rowBytes, shares}, target.sort,
+                    target.numbers, host);
     gridHidden = false;
     host.ShowGridControls();
     if (host.ChartVisible()) host.DrawChart(target.table);

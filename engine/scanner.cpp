@@ -132,6 +132,11 @@ void Walk::WriteRow(std::string path, std::int64_t files, std::int64_t bytes, lo
   grid_.setText(row, 1, FormatCount(files));
   statement = steps[2];
   grid_.setText(row, 2, FormatMegabytes(bytes, fmt_));
+  try {
+    totals_.rowFiles.push_back(files);
+  } catch (const std::exception&) {
+    // One short for good: the table is read back from the texts.
+  }
   host_.RowWritten(grid_.text(row, 0), files, bytes);
 }
 
@@ -160,6 +165,7 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
           std::min<std::size_t>(rows + static_cast<std::size_t>(grid_.rowCount()), INT_MAX)));
       try {
         totals_.rowBytes.reserve(totals_.rowBytes.size() + rows);
+        totals_.rowFiles.reserve(totals_.rowFiles.size() + rows);
       } catch (const std::exception&) {
         // They grow as they come.
       }

@@ -60,6 +60,10 @@ struct ScanTotals {
   // The exact bytes of every row written, in grid order (grid row r at
   // r - 1): the shares are worked out from these, not from the rounded text.
   std::vector<std::int64_t> rowBytes;
+  // The files of every row whose texts were all written, in the same order:
+  // while there is one for every row, the table is made from these numbers
+  // instead of from the texts.
+  std::vector<std::int64_t> rowFiles;
 };
 
 // Walks `path` and everything below it. Inserts the rows in front of the

@@ -78,66 +78,108 @@ void CombSort(std::vector<Item>& keys, int wanted, CompareFn compare) {
 }
 
 // A number column is sorted as pairs of key and row, which move far less
-// than whole rows, with the same passes and so the same order; the rows
-// then move to their places once, cycle by cycle. Without the memory for
-// the pairs the rows themselves are sorted.
+// than whole rows, with the same passes and so the same order.
 template <class Key>
-void SortByKey(ResultTable& table, int wanted, Key (*key)(const ResultRow&)) {
+std::vector<std::size_t> KeyOrder(const ResultTable& table, int wanted,
+                                  Key (*key)(const ResultRow&)) {
   struct Item {
     Key key;
     std::size_t row;
   };
   const std::size_t n = table.size();
   std::vector<Item> items;
-  try {
-    items.reserve(n);
-  } catch (const std::bad_alloc&) {
-    CombSort(table, wanted,
-             [key](const ResultRow& a, const ResultRow& b) { return Order(key(a), key(b)); });
-    return;
-  }
+  items.reserve(n);
   for (std::size_t r = 0; r < n; ++r) items.push_back({key(table[r]), r});
   CombSort(items, wanted, [](const Item& a, const Item& b) { return Order(a.key, b.key); });
-  // Place k takes row items[k].row; a place once filled is marked with n.
-  for (std::size_t start = 0; start < n; ++start) {
-    if (items[start].row == n || items[start].row == start) continue;
-    ResultRow first = std::move(table[start]);
-    std::size_t at = start;
-    while (items[at].row != start) {
-      const std::size_t from = items[at].row;
-      table[at] = std::move(table[from]);
-      items[at].row = n;
-      at = from;
-    }
-    table[at] = std::move(first);
-    items[at].row = n;
-  }
+  std::vector<std::size_t> order(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = items[k].row;
+  return order;
+}
+
+std::int64_t FilesKey(const ResultRow& r) {
+  return r.files;
+}
+double MegabytesKey(const ResultRow& r) {
+  return r.megabytes;
+}
+float PercentKey(const ResultRow& r) {
+  return r.percent;
+}
+
+// Whether SortArray leaves the table as it is; otherwise the direction a
+// comparison must give for a swap.
+bool SortsNothing(const ResultTable& table, SortField column, SortOrder order, int& wanted) {
+  if (order != SortOrder::Ascending && order != SortOrder::Descending) return true;
+  if (column < SortField::Path || column > SortField::Percent) return true;
+  const std::size_t n = table.size();
+  if (n <= 1) return true;
+  // A single data row stays in front of its padding row in either direction.
+  if (n == 2 && IsPaddingRow(table[1])) return true;
+  wanted = order == SortOrder::Ascending ? 1 : -1;
+  return false;
 }
 
 }  // namespace
 
-void SortArray(ResultTable& table, SortField column, SortOrder order) {
-  if (order != SortOrder::Ascending && order != SortOrder::Descending) return;
-  if (column < SortField::Path || column > SortField::Percent) return;
-  const int n = static_cast<int>(table.size());
-  if (n <= 1) return;
-  // A single data row stays in front of its padding row in either direction.
-  if (n == 2 && IsPaddingRow(table[1])) return;
-  const int wanted = order == SortOrder::Ascending ? 1 : -1;
+std::vector<std::size_t> SortedOrder(const ResultTable& table, SortField column,
+                                     SortOrder order) {
+  int wanted = 0;
+  if (SortsNothing(table, column, order, wanted)) {
+    std::vector<std::size_t> same(table.size());
+    for (std::size_t k = 0; k < same.size(); ++k) same[k] = k;
+    return same;
+  }
   switch (column) {
     case SortField::Files:
-      SortByKey<std::int64_t>(table, wanted, [](const ResultRow& r) { return r.files; });
-      break;
+      return KeyOrder<std::int64_t>(table, wanted, FilesKey);
     case SortField::Megabytes:
-      SortByKey<double>(table, wanted, [](const ResultRow& r) { return r.megabytes; });
-      break;
+      return KeyOrder<double>(table, wanted, MegabytesKey);
     case SortField::Percent:
-      SortByKey<float>(table, wanted, [](const ResultRow& r) { return r.percent; });
-      break;
-    default:
-      CombSort(table, wanted, ComparePaths);
-      break;
+      return KeyOrder<float>(table, wanted, PercentKey);
+    default: {
+      // Row numbers take the rows' places in the same passes.
+      std::vector<std::size_t> rows(table.size());
+      for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = k;
+      CombSort(rows, wanted, [&table](std::size_t a, std::size_t b) {
+        return ComparePaths(table[a], table[b]);
+      });
+      return rows;
+    }
   }
+}
+
+void SortArray(ResultTable& table, SortField column, SortOrder order) {
+  int wanted = 0;
+  if (SortsNothing(table, column, order, wanted)) return;
+  if (column == SortField::Path) {
+    CombSort(table, wanted, ComparePaths);
+    return;
+  }
+  std::vector<std::size_t> places;
+  try {
+    places = SortedOrder(table, column, order);
+  } catch (const std::bad_alloc&) {
+    // Without the memory for the order the rows themselves are sorted.
+    switch (column) {
+      case SortField::Files:
+        CombSort(table, wanted, [](const ResultRow& a, const ResultRow& b) {
+          return Order(FilesKey(a), FilesKey(b));
+        });
+        break;
+      case SortField::Megabytes:
+        CombSort(table, wanted, [](const ResultRow& a, const ResultRow& b) {
+          return Order(MegabytesKey(a), MegabytesKey(b));
+        });
+        break;
+      default:
+        CombSort(table, wanted, [](const ResultRow& a, const ResultRow& b) {
+          return Order(PercentKey(a), PercentKey(b));
+        });
+        break;
+    }
+    return;
+  }
+  ApplyOrder(table, 0, places);
 }
 
 }  // namespace dw

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,159 @@ TEST(ShowGrid, ReportsItsOwnFailureWithTheStep) {
     EXPECT_EQ(host.reports[0], c.report) << c.what;
     EXPECT_EQ(RowTexts(g, 1), c.firstRow) << c.what;
     EXPECT_EQ(g.text(2, 0), c.table.size() > 1 ? "/b" : "/y") << c.what;
+  }
+}
+
+// A row as a run writes it: the walk's counts and the share it worked out.
+struct WrittenRow {
+  std::string path;
+  std::int64_t files;
+  std::int64_t bytes;
+  float share;
+};
+
+// Everything GridToArray and ShowGrid leave behind.
+struct Outcome {
+  int thrown = 0;  // the Failure number, 0 for none
+  bool shown = false;
+  std::vector<Reported> reports;
+  std::vector<std::vector<std::string>> texts;
+  ResultTable table;
+};
+
+void ExpectSameOutcome(const Outcome& got, const Outcome& want, const std::string& what) {
+  EXPECT_EQ(got.thrown, want.thrown) << what;
+  EXPECT_EQ(got.shown, want.shown) << what;
+  EXPECT_EQ(got.reports, want.reports) << what;
+  EXPECT_EQ(got.texts, want.texts) << what;
+  ASSERT_EQ(got.table.size(), want.table.size()) << what;
+  for (std::size_t k = 0; k < want.table.size(); ++k) {
+    const ResultRow& g = got.table[k];
+    const ResultRow& w = want.table[k];
+    EXPECT_EQ(g.path, w.path) << what << " row " << k;
+    EXPECT_EQ(g.files, w.files) << what << " row " << k;
+    // Bit for bit: the chart and a later sort see these very values.
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(g.megabytes), std::bit_cast<std::uint64_t>(w.megabytes))
+        << what << " row " << k << ": " << g.megabytes << " against " << w.megabytes;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(g.percent), std::bit_cast<std::uint32_t>(w.percent))
+        << what << " row " << k << ": " << g.percent << " against " << w.percent;
+  }
+}
+
+// Shares as a run works them out: of the total, the last row taking the rest.
+std::vector<WrittenRow> WithShares(std::vector<WrittenRow> rows) {
+  double whole = 1;
+  for (const WrittenRow& r : rows) whole += static_cast<double>(r.bytes);
+  float sum = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    float p = static_cast<float>(static_cast<double>(rows[k].bytes) * 100.0 / whole);
+    if (k + 1 == rows.size()) p = 100.0f - sum;
+    sum += p;
+    rows[k].share = p;
+  }
+  return rows;
+}
+
+// The table made from the walk's numbers and the rows moved whole must come
+// out exactly as reading the texts back and writing them again: the same
+// values to the bit, texts, order of ties, failures and result, with
+// separators that read back plainly and with ones that do not (which read
+// back as other numbers or fail).
+TEST(ShowWrittenGrid, EndsAsReadingTheTextsBackAndWritingThemAgain) {
+  const std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  std::vector<WrittenRow> many = {{"/r", 3, 0, 0}};
+  const std::int64_t sizes[] = {0, 0, 4999, 5000, 15000, 15000, 0, 1234567890123, 999999999,
+                                most / 4, 5000, 1, 0, 40000000, 4999};
+  for (int i = 0; i < 45; ++i) {
+    many.push_back({"/r/d" + std::to_string(i % 9) + std::to_string(i), i % 4 == 0 ? 0 : i % 7,
+                    sizes[static_cast<std::size_t>(i) % std::size(sizes)], 0});
+  }
+  const struct {
+    const char* what;
+    std::vector<WrittenRow> rows;
+  } sets[] = {
+      {"no rows", {}},
+      {"one row", WithShares({{"/r", 2, 3000000, 0}})},
+      {"two rows", WithShares({{"/r", 0, 0, 0}, {"/r/a", 1, 12345678, 0}})},
+      {"many rows with ties", WithShares(many)},
+      {"a count a double does not hold",
+       WithShares({{"/r", 9007199254740993, 10, 0}, {"/r/a", 1, 20, 0}, {"/r/b", 2, 0, 0}})},
+      {"a share of seven digits",
+       {{"/r", 1, 1, 12345.67f}, {"/r/a", 2, 2, 5.0f}, {"/r/b", 3, 3, 0.25f}}},
+      {"a share of too many digits", {{"/r", 1, 1, 3e20f}, {"/r/a", 2, 2, 5.0f}}},
+      {"negative shares and bytes", {{"/r", 1, -15000, -0.004f}, {"/r/a", 2, 7, -0.18f}}},
+      {"a count that does not fit", WithShares({{"/r", most, 1, 0}, {"/r/a", 1, 2, 0}})},
+  };
+  const NumberFormat formats[] = {
+      EnglishNumbers(),
+      GermanNumbers(),
+      {"\xd9\xab", "\xd9\xac"},  // Arabic
+      {".", "\xe2\x80\xaf"},     // a narrow no-break space between groups
+      {"..", "."},
+      {".", ""},
+      {"", ","},   // the decimals join the integer digits
+      {",", ","},  // a group separator read as the decimal one
+      {".", ".."},
+      {".", "1"},
+      {"0", ","},
+  };
+  std::vector<SortOptions> sorts;
+  for (int field = 0; field <= 3; ++field) {
+    for (int order = 1; order <= 2; ++order) {
+      sorts.push_back({static_cast<SortField>(field), static_cast<SortOrder>(order)});
+    }
+  }
+  sorts.push_back({SortField::Files, static_cast<SortOrder>(0)});
+
+  for (const auto& set : sets) {
+    for (const NumberFormat& fmt : formats) {
+      GridStore grid;
+      ClearGrid(grid, Language::English);
+      std::vector<std::int64_t> files;
+      std::vector<std::int64_t> bytes;
+      std::vector<std::int64_t> shares;
+      bool sharesKnown = true;
+      for (const WrittenRow& r : set.rows) {
+        const int at = grid.rowCount() - 1;
+        grid.insertRow(at, r.path);
+        grid.setText(at, 1, FormatCount(r.files));
+        grid.setText(at, 2, FormatMegabytes(r.bytes, fmt));
+        std::optional<std::int64_t> hundredths;
+        grid.setText(at, 3, FormatFixed2Single(r.share, fmt, hundredths));
+        files.push_back(r.files);
+        bytes.push_back(r.bytes);
+        if (hundredths) shares.push_back(*hundredths);
+        sharesKnown = sharesKnown && hundredths.has_value();
+      }
+      if (!sharesKnown) shares.clear();
+      for (const SortOptions& sort : sorts) {
+        const auto run = [&](bool fromNumbers) {
+          Outcome out;
+          GridStore g = grid;
+          out.table = {ResultRow{"stale", 1, 1, 1}};
+          RecordingHost host;
+          try {
+            if (fromNumbers) {
+              out.shown = ShowWrittenGrid(out.table, g, WrittenNumbers{files, bytes, shares}, sort,
+                                          fmt, host);
+            } else {
+              GridToArray(out.table, g, fmt);
+              out.shown = ShowGrid(out.table, g, sort, fmt, host);
+            }
+          } catch (const Failure& f) {
+            out.thrown = f.number();
+          }
+          out.reports = host.reports;
+          for (int r = 0; r < g.rowCount(); ++r) out.texts.push_back(RowTexts(g, r));
+          return out;
+        };
+        ExpectSameOutcome(run(true), run(false),
+                          std::string(set.what) + ", separators '" + fmt.decimal + "' '" +
+                              fmt.group + "', field " +
+                              std::to_string(static_cast<int>(sort.field)) + " order " +
+                              std::to_string(static_cast<int>(sort.order)));
+      }
+    }
   }
 }
 

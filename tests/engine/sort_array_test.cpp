@@ -152,5 +152,46 @@ TEST(SortArray, CountsBeyondSixteenBitsSortAsNumbers) {
   EXPECT_EQ(Paths(t), (std::vector<std::string>{"/c", "/a", "/b", "/d"}));
 }
 
+// The order given without moving the table names, for every place, the row
+// the sort itself puts there, ties included, and is the rows as they are
+// wherever the sort leaves them alone.
+TEST(SortedOrder, NamesTheRowsTheSortPutsInEachPlace) {
+  ResultTable mixed;
+  // Each column repeats its values in its own rhythm, so every column has
+  // ties and no two rows are alike.
+  for (int i = 0; i < 40; ++i) {
+    mixed.push_back(Row("/p" + std::to_string(i % 7), i % 5, 0.25 * (i % 3),
+                        static_cast<float>(i % 4) / 3.0f));
+  }
+  const std::vector<ResultTable> tables = {
+      mixed,
+      {Row("/b", 1, 1, 1), Row("/a", 2, 2, 2)},
+      {Row("/only", 3, 3, 100), ResultRow{}},
+      {ResultRow{}, ResultRow{}},
+      {Row("/x", 0, 0, 0)},
+  };
+  const auto same = [](const ResultRow& a, const ResultRow& b) {
+    return a.path == b.path && a.files == b.files && a.megabytes == b.megabytes &&
+           a.percent == b.percent;
+  };
+  for (const ResultTable& table : tables) {
+    for (int field = -1; field <= 4; ++field) {
+      for (int order = 0; order <= 3; ++order) {
+        const auto f = static_cast<SortField>(field);
+        const auto o = static_cast<SortOrder>(order);
+        const std::vector<std::size_t> places = SortedOrder(table, f, o);
+        ResultTable sorted = table;
+        SortArray(sorted, f, o);
+        ASSERT_EQ(places.size(), table.size());
+        for (std::size_t k = 0; k < table.size(); ++k) {
+          ASSERT_LT(places[k], table.size());
+          EXPECT_TRUE(same(sorted[k], table[places[k]]))
+              << table.size() << " rows, field " << field << " order " << order << " place " << k;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dw
