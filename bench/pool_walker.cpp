@@ -20,9 +20,13 @@
 // subdirectories and files in batches while it lists, so a folder of very
 // many entries is stat'ed and entered by all threads at once; a directory
 // is opened relative to its parent's descriptor, kept open while batches
-// of its names are pending.
+// of its names are pending. A subdirectory that opens without crossing a
+// mount point (openat2 with RESOLVE_NO_XDEV) is on its parent's file system
+// and needs no fstat, as in the program; without --xdev only a mount point
+// is looked at.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -316,19 +320,31 @@ class Pool {
   }
 
   // getdents64 into a buffer of its own (readdir's fdopendir adds an fstat
-  // and an fcntl per directory); one fstat per directory for its device, as
-  // the program's rules need. Full batches go out as the listing goes on;
+  // and an fcntl per directory); an fstat for its device, as the program's
+  // rules need, only at a mount point, with --xdev and for the start. Full batches go out as the listing goes on;
   // the last files are stat'ed here, after the last subdirectories went out.
   void List(Local& local, int at, const char* path, dev_t parentDevice) {
-    const int fd = openat(at, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || (xdev_ ? st.st_dev != rootDev_
-                                      : st.st_dev != parentDevice && IsPseudo(fd, st.st_dev, devtmpfs_))) {
-      close(fd);
-      return;
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = -1;
+    if (!xdev_ && at != AT_FDCWD) {
+      open_how how{};
+      how.flags = flags;
+      how.resolve = RESOLVE_NO_XDEV;
+      fd = static_cast<int>(syscall(SYS_openat2, at, path, &how, sizeof how));
     }
-    auto* dir = new Dir{fd, st.st_dev};
+    dev_t device = parentDevice;
+    if (fd < 0) {
+      fd = openat(at, path, flags);
+      if (fd < 0) return;
+      struct stat st;
+      if (fstat(fd, &st) != 0 || (xdev_ ? st.st_dev != rootDev_
+                                        : st.st_dev != parentDevice && IsPseudo(fd, st.st_dev, devtmpfs_))) {
+        close(fd);
+        return;
+      }
+      device = st.st_dev;
+    }
+    auto* dir = new Dir{fd, device};
     alignas(8) static thread_local char buffer[64 * 1024];
     for (;;) {
       const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
@@ -350,6 +366,7 @@ class Pool {
     local.names.count = 0;
     local.names.used = 0;
     for (std::uint32_t i = 0; i < count; ++i, name += std::strlen(name) + 1) {
+      struct stat st;
       if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         local.found.Add(name);
