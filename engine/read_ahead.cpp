@@ -55,7 +55,7 @@ constexpr int kSpins = 200;
 // 15 us or so, and waking a sleeping walk for each costs more than the
 // read (a system call on the reader's side, an idle core to wake up).
 // Where cores are fewer the spin takes one from a reader.
-constexpr int kSpinCores = 8;
+constexpr int kSpinCores = 4;
 // How long it spins there: a dozen small directories' reads. A longer wait
 // (a big directory, a slow disk) sleeps after it, and the next wait spins
 // only kSpins.
