@@ -3,16 +3,12 @@
 // with a mount point, hard links and excluded names, against find and du,
 // through both directory readers.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,6 +20,7 @@
 #include "engine/scan_options.h"
 #include "engine/scanner.h"
 #include "scan_doubles.h"
+#include "support/file_faults.h"
 #include "support/fixture_tree.h"
 
 extern char** environ;
@@ -118,35 +115,6 @@ std::ostream& operator<<(std::ostream& os, const Totals& t) {
   return os << t.files << " files, " << t.bytes << " bytes";
 }
 
-// A tmpfs mounted by the test, in a mount namespace of the test's own where
-// the system allows one; unmounted again in any case.
-class TmpfsMount {
- public:
-  explicit TmpfsMount(const std::string& at) : at_(at) {
-    if (::unshare(CLONE_NEWNS) == 0) {
-      // Nothing mounted here may reach the machine's own namespace.
-      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-    }
-    if (::mount("dirweigh-test", at.c_str(), "tmpfs", 0, "size=8m") == 0) {
-      mounted_ = true;
-    } else {
-      why_ = std::strerror(errno);
-    }
-  }
-  ~TmpfsMount() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  TmpfsMount(const TmpfsMount&) = delete;
-  TmpfsMount& operator=(const TmpfsMount&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-
- private:
-  std::string at_;
-  bool mounted_ = false;
-  std::string why_;
-};
-
 struct Scan {
   std::vector<std::vector<std::string>> rows;  // in the walk's order
   Totals totals;
@@ -197,7 +165,8 @@ TEST(ScanOptions, EveryCombinationAgreesWithFindAndDu) {
     }
   }
   t.Dir("mnt");
-  const TmpfsMount mount(t.Path("mnt"));
+  testing::OwnMountNamespace();
+  const testing::Mounted mount("dirweigh-test", t.Path("mnt"), "tmpfs", 0, "size=8m");
   if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.why() << ")";
   t.File("mnt/m1", 5000);
   t.File("mnt/sub/m2", 600);

@@ -328,6 +328,7 @@ TEST(ScanTree, MountPointsInsideTheTreeFollowTheirRules) {
   t.File("a/f", 10);
   t.File("a/b/g", 20);
   for (const char* dir : {"a/b/sys", "tmp", "proc", "bind"}) t.Dir(dir);
+  testing::OwnMountNamespace();
   testing::Mounted sys("sysfs", t.Path("a/b/sys"), "sysfs");
   testing::Mounted tmp("tmpfs", t.Path("tmp"), "tmpfs");
   t.File("tmp/in/h", 300);

@@ -1,35 +1,63 @@
-// Test helpers for faults a real machine has: a small disk that really fills
-// up, and a guard that turns a hang (a FIFO, an endless file) into a failed
-// test instead of a stuck run. Qt-free.
+// Test helpers for faults a real machine has: mounts inside a tree, a small
+// disk that really fills up, and a guard that turns a hang (a FIFO, an
+// endless file) into a failed test instead of a stuck run. Qt-free.
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 namespace dw::testing {
 
+// A mount on the folder `at` while the object lives: a file system of `type`
+// (with `flags` and `options`), or with type nullptr a bind mount of the
+// folder `source`. Needs root; mounted() says whether it worked, why() why not.
+class Mounted {
+ public:
+  Mounted(const std::string& source, const std::string& at, const char* type,
+          unsigned long flags = 0, const char* options = nullptr)
+      : at_(at) {
+    mounted_ = ::mount(source.c_str(), at.c_str(), type, type ? flags : MS_BIND, options) == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~Mounted() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// Moves the test's thread, and the threads it starts, into a mount namespace
+// of their own where the system allows one, so that nothing a test mounts
+// can reach the machine's own.
+inline void OwnMountNamespace() {
+  if (::unshare(CLONE_NEWNS) == 0) ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+}
+
 // A tmpfs of `bytes` mounted on the folder `at` (created if missing) while the
 // object lives. Mounting needs root; mounted() says whether it worked.
 class SmallDisk {
  public:
-  SmallDisk(std::filesystem::path at, std::size_t bytes) : at_(std::move(at)) {
-    std::error_code ec;
-    std::filesystem::create_directories(at_, ec);
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                       options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
+  SmallDisk(std::filesystem::path at, std::size_t bytes)
+      : at_(Created(std::move(at))),
+        mount_("tmpfs", at_.string(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+               ("size=" + std::to_string(bytes) + ",mode=0755").c_str()) {}
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
+  bool mounted() const { return mount_.mounted(); }
 
   // Writes a filler file until the disk refuses more; true when it is full.
   bool Fill() const {
@@ -49,28 +77,14 @@ class SmallDisk {
   void MakeRoom() const { std::filesystem::remove(at_ / "filler"); }
 
  private:
+  static std::filesystem::path Created(std::filesystem::path at) {
+    std::error_code ec;
+    std::filesystem::create_directories(at, ec);
+    return at;
+  }
+
   std::filesystem::path at_;
-  bool mounted_ = false;
-};
-
-// A mount on the folder `at` while the object lives: a file system of `type`,
-// or with type nullptr a bind mount of the folder `source`. Needs root;
-// mounted() says whether it worked.
-class Mounted {
- public:
-  Mounted(const std::string& source, const std::string& at, const char* type) : at_(at) {
-    mounted_ = ::mount(source.c_str(), at.c_str(), type, type ? 0 : MS_BIND, nullptr) == 0;
-  }
-  ~Mounted() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  Mounted(const Mounted&) = delete;
-  Mounted& operator=(const Mounted&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string at_;
-  bool mounted_ = false;
+  Mounted mount_;
 };
 
 // Ends the test process with SIGALRM when the code under test has not
