@@ -106,6 +106,19 @@ float PercentKey(const ResultRow& r) {
   return r.percent;
 }
 
+// Calls f with the key of number column `column`.
+template <class F>
+decltype(auto) WithKey(SortField column, F f) {
+  switch (column) {
+    case SortField::Files:
+      return f(FilesKey);
+    case SortField::Megabytes:
+      return f(MegabytesKey);
+    default:
+      return f(PercentKey);
+  }
+}
+
 // Whether SortArray leaves the table as it is; otherwise the direction a
 // comparison must give for a swap.
 bool SortsNothing(const ResultTable& table, SortField column, SortOrder order, int& wanted) {
@@ -129,23 +142,15 @@ std::vector<std::size_t> SortedOrder(const ResultTable& table, SortField column,
     for (std::size_t k = 0; k < same.size(); ++k) same[k] = k;
     return same;
   }
-  switch (column) {
-    case SortField::Files:
-      return KeyOrder<std::int64_t>(table, wanted, FilesKey);
-    case SortField::Megabytes:
-      return KeyOrder<double>(table, wanted, MegabytesKey);
-    case SortField::Percent:
-      return KeyOrder<float>(table, wanted, PercentKey);
-    default: {
-      // Row numbers take the rows' places in the same passes.
-      std::vector<std::size_t> rows(table.size());
-      for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = k;
-      CombSort(rows, wanted, [&table](std::size_t a, std::size_t b) {
-        return ComparePaths(table[a], table[b]);
-      });
-      return rows;
-    }
+  if (column == SortField::Path) {
+    // Row numbers take the rows' places in the same passes.
+    std::vector<std::size_t> rows(table.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = k;
+    CombSort(rows, wanted,
+             [&table](std::size_t a, std::size_t b) { return ComparePaths(table[a], table[b]); });
+    return rows;
   }
+  return WithKey(column, [&](auto key) { return KeyOrder(table, wanted, key); });
 }
 
 void SortArray(ResultTable& table, SortField column, SortOrder order) {
@@ -160,23 +165,10 @@ void SortArray(ResultTable& table, SortField column, SortOrder order) {
     places = SortedOrder(table, column, order);
   } catch (const std::bad_alloc&) {
     // Without the memory for the order the rows themselves are sorted.
-    switch (column) {
-      case SortField::Files:
-        CombSort(table, wanted, [](const ResultRow& a, const ResultRow& b) {
-          return Order(FilesKey(a), FilesKey(b));
-        });
-        break;
-      case SortField::Megabytes:
-        CombSort(table, wanted, [](const ResultRow& a, const ResultRow& b) {
-          return Order(MegabytesKey(a), MegabytesKey(b));
-        });
-        break;
-      default:
-        CombSort(table, wanted, [](const ResultRow& a, const ResultRow& b) {
-          return Order(PercentKey(a), PercentKey(b));
-        });
-        break;
-    }
+    WithKey(column, [&](auto key) {
+      CombSort(table, wanted,
+               [key](const ResultRow& a, const ResultRow& b) { return Order(key(a), key(b)); });
+    });
     return;
   }
   ApplyOrder(table, 0, places);
