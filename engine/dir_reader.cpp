@@ -71,25 +71,16 @@ std::vector<dev_t> DevtmpfsDevices() {
 }
 
 // What is known of a descriptor Open returned, by its number, shared by the
-// readers of all threads (one may open below a descriptor another opened):
-// a directory opened below a known one without crossing a mount point lies
-// on the same file system, so it needs no fstat to be told apart from a
-// pseudo file system.
+// readers of all threads on the process's descriptor table (one may open
+// below a descriptor another opened): a directory opened below a known one
+// without crossing a mount point lies on the same file system, so it needs
+// no fstat to be told apart from a pseudo file system.
 enum Known : unsigned char { kNotOpened = 0, kUnchecked, kOrdinary, kSystem };
 constexpr int kKnownFds = 1 << 16;  // descriptors beyond are checked each time
-std::atomic<unsigned char> known[kKnownFds];
+std::atomic<unsigned char> sharedKnown[kKnownFds];
 // Off once openat2 fails where openat succeeds for another reason than a
 // mount point: an old kernel, or a filter that refuses the call.
 std::atomic<bool> openat2Usable{true};
-
-Known KnownOf(int fd) {
-  if (fd < 0 || fd >= kKnownFds) return kNotOpened;
-  return static_cast<Known>(known[fd].load(std::memory_order_relaxed));
-}
-
-void SetKnown(int fd, Known k) {
-  if (fd >= 0 && fd < kKnownFds) known[fd].store(k, std::memory_order_relaxed);
-}
 
 int OpenAt(int parentFd, const char* name, int flags) {
   for (;;) {
@@ -118,13 +109,33 @@ int OpenSameMount(int parentFd, const char* name, int flags) {
 
 }  // namespace
 
-DirReader::DirReader() : buffer_(new char[kBufferSize]) {}
+DirReader::DirReader() : buffer_(new char[kBufferSize]), known_(sharedKnown) {}
 
 DirReader::~DirReader() = default;
 
+int DirReader::KnownOf(int fd) const {
+  if (fd < 0 || fd >= kKnownFds) return kNotOpened;
+  return known_[fd].load(std::memory_order_relaxed);
+}
+
+void DirReader::SetKnown(int fd, int known) {
+  if (fd >= 0 && fd < kKnownFds) {
+    known_[fd].store(static_cast<unsigned char>(known), std::memory_order_relaxed);
+  }
+}
+
+void DirReader::OwnDescriptorTable() {
+  if (!ownKnown_) {
+    ownKnown_ = std::make_unique<std::atomic<unsigned char>[]>(kKnownFds);
+    known_ = ownKnown_.get();
+  }
+}
+
+void DirReader::ShareKnown(const DirReader& from, int fd) { SetKnown(fd, from.KnownOf(fd)); }
+
 int DirReader::Open(int parentFd, const char* name, bool followLinks) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
-  const Known parent = KnownOf(parentFd);
+  const int parent = KnownOf(parentFd);
   int refused = 0;
   if ((parent == kOrdinary || parent == kSystem) &&
       openat2Usable.load(std::memory_order_relaxed)) {
@@ -141,6 +152,25 @@ int DirReader::Open(int parentFd, const char* name, bool followLinks) {
   if (refused != 0 && refused != EXDEV) openat2Usable.store(false, std::memory_order_relaxed);
   SetKnown(fd, kUnchecked);
   return fd;
+}
+
+int DirReader::OpenBelow(int fd, const char* path) {
+#ifdef SYS_openat2
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+  how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+  for (;;) {
+    const long opened = ::syscall(SYS_openat2, fd, path, &how, sizeof how);
+    if (opened >= 0) {
+      SetKnown(static_cast<int>(opened), KnownOf(fd));
+      return static_cast<int>(opened);
+    }
+    if (errno != EINTR) return -errno;
+  }
+#else
+  (void)fd, (void)path;
+  return -ENOSYS;
+#endif
 }
 
 void DirReader::Close(int fd) {
@@ -242,7 +272,7 @@ int DirReader::Next(DirEntry& entry) {
 }
 
 bool DirReader::IsSystemDirectory(int fd) {
-  const Known k = KnownOf(fd);
+  const int k = KnownOf(fd);
   if (k == kOrdinary || k == kSystem) return k == kSystem;
   // statfs on some file systems sums per-CPU counters under a lock, which
   // costs more than the rest of a small directory; fstat is cheap, and one

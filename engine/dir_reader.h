@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -50,8 +51,13 @@ class DirReader {
   // whose IsSystemDirectory answer is known, one that lies on the same mount
   // inherits that answer.
   virtual int Open(int parentFd, const char* name, bool followLinks);
-  // Closes a descriptor a reader opened; may be called on any thread. Every
-  // descriptor Open returned must be closed here.
+  // Opens `path`, several names separated by '/', below the directory fd in
+  // one call, following no symbolic link, crossing no mount point and never
+  // leaving fd: the descriptor (known as fd is), or -errno (EXDEV at a
+  // mount point, ELOOP at a link: open it a name at a time then).
+  int OpenBelow(int fd, const char* path);
+  // Closes a descriptor a reader opened, on a thread of the descriptor table
+  // it was opened in. Every descriptor Open returned must be closed here.
   virtual void Close(int fd);
   // Starts listing fd, a descriptor that has not been listed yet.
   virtual void Begin(int fd);
@@ -78,13 +84,26 @@ class DirReader {
   // True when fd lies on a pseudo file system (proc, sysfs, devtmpfs, ...),
   // which the scan does not enter.
   virtual bool IsSystemDirectory(int fd);
+  // The thread this reader serves has a descriptor table of its own: what
+  // is known of its descriptors is kept here, apart from other readers.
+  void OwnDescriptorTable();
+  // fd, open in `from`'s table, is open under the same number in this
+  // reader's table too: it is known here as it is there.
+  void ShareKnown(const DirReader& from, int fd);
 
  private:
   // The answer of IsSystemDirectory for the directory fd on device dev.
   bool IsSystemDevice(int fd, dev_t dev);
 
+  int KnownOf(int fd) const;
+  void SetKnown(int fd, int known);
+
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
+  // What is known of each descriptor by its number: the process's table's,
+  // shared by every reader on it, or this reader's own.
+  std::atomic<unsigned char>* known_;
+  std::unique_ptr<std::atomic<unsigned char>[]> ownKnown_;
   std::size_t filled_ = 0;
   std::size_t pos_ = 0;
   bool ended_ = false;

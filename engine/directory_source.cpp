@@ -265,13 +265,14 @@ class Batches {
 
 }  // namespace
 
-void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* cancel) {
+void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* cancel, int fd) {
+  const int dirFd = fd >= 0 ? fd : batch.dirFd;
   for (std::size_t k = 0; k < batch.at.size(); ++k) {
     if (batch.known[k]) continue;
     if (cancel && (k & 127) == 0 && cancel->load(std::memory_order_relaxed)) break;
     if (batch.countLinks) {
       FileLinks file;
-      batch.statError[k] = reader.StatLinks(batch.dirFd, batch.names.data() + batch.at[k], file);
+      batch.statError[k] = reader.StatLinks(dirFd, batch.names.data() + batch.at[k], file);
       batch.length[k] = file.length;
       batch.isDirectory[k] = file.isDirectory && batch.statError[k] == 0 ? 1 : 0;
       if (batch.statError[k] == 0 && file.links > 1) {
@@ -282,7 +283,7 @@ void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* 
     bool isDirectory = false;
     std::int64_t length = 0;
     batch.statError[k] =
-        reader.Stat(batch.dirFd, batch.names.data() + batch.at[k], length, isDirectory);
+        reader.Stat(dirFd, batch.names.data() + batch.at[k], length, isDirectory);
     batch.length[k] = length;
     batch.isDirectory[k] = isDirectory && batch.statError[k] == 0 ? 1 : 0;
   }

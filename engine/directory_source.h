@@ -88,10 +88,19 @@ struct StatBatch {
   std::vector<Linked> linked;
   // 0 posted, 1 taken by a thread, 2 done (and then notified).
   std::atomic<int> state{0};
+  // For a pool whose threads do not all share dirFd: whose descriptor it
+  // is, and where the others find the directory (its path below the start
+  // directory, and its device and inode, which it must still have).
+  int table = 0;
+  std::string below;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
-// Reads the lengths of its files, each through `reader`, then marks it done.
-void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* cancel);
+// Reads the lengths of its files, each through `reader`, then marks it done;
+// from dirFd, or from `fd`, the same directory opened on another thread.
+void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* cancel,
+                  int fd = -1);
 
 // Threads that help stat a big directory.
 class StatPool {

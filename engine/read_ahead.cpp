@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <linux/openat2.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -118,11 +120,37 @@ void CpuRelax() {
 #endif
 }
 
+// The descriptor table the calling thread opens in: 0 for the process's
+// own, which most threads share; a reading thread of a scan gets one of its
+// own, copied from the table it was started on, so that its opens and
+// closes take no lock the other threads wait for (a quarter of all CPU
+// time at 15 cores, on the process's table). A number means something
+// only in its own table.
+thread_local int tTable = 0;
+std::atomic<int> lastTable{0};
+// ThreadSanitizer keeps one table of descriptors for the process: the same
+// number in two threads' own tables would look like a race to it.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kOwnTables = false;
+#else
+constexpr bool kOwnTables = true;
+#endif
+
+// The thread that opened a shared descriptor: only its table has it, so
+// only it closes it. Others post the descriptors they let go of last.
+struct FdOwner {
+  DirReader* reader = nullptr;
+  int table = 0;
+  std::mutex mu;
+  std::vector<int> mail;  // to close, posted by threads of other tables
+  std::atomic<bool> hasMail{false};
+};
+
 // A directory's descriptor, kept for its subdirectories to open from.
 struct SharedFd {
   std::atomic<int> refs{0};  // subdirectories yet to open it, plus pins; 0: closed
   int fd = -1;
-  DirReader* owner = nullptr;  // the reader that opened it
+  FdOwner* owner = nullptr;  // the thread that opened it
 };
 
 struct Slot;
@@ -184,6 +212,19 @@ std::string SlotPath(const Slot* s) {
   for (; s->parent; s = s->parent) names.push_back(&s->name);
   std::string path = s->name;
   for (auto it = names.rbegin(); it != names.rend(); ++it) AppendName(path, **it);
+  return path;
+}
+
+// The path of slot s below the start directory ("." for that one itself).
+std::string PathBelowStart(const Slot* s) {
+  std::vector<const std::string*> names;
+  for (; s && s->parent; s = s->parent) names.push_back(&s->name);
+  if (names.empty()) return ".";
+  std::string path;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (!path.empty()) path += '/';
+    path += **it;
+  }
   return path;
 }
 
@@ -330,23 +371,31 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // The pool a thread's GetFileSpace posts its stat batches to.
   class Port : public StatPool {
    public:
-    explicit Port(Impl& m) : m_(m) {}
+    Port(Impl& m, const Context& c) : m_(m), c_(c) {}
     StatBatch& NewBatch() override {
       std::lock_guard lock(m_.batchMu);
       return m_.batches.emplace_back();
     }
-    void Post(StatBatch& batch) override { m_.PostBatch(batch); }
+    void Post(StatBatch& batch) override {
+      if (c_.fds.table != 0) m_.Describe(c_, batch);
+      m_.PostBatch(batch);
+    }
     bool Slow() const override { return m_.slowFs.load(std::memory_order_relaxed); }
 
    private:
     Impl& m_;
+    const Context& c_;
   };
 
   // What each thread (the workers and the walk) owns.
   struct Context {
-    Context(Impl& m, int i) : index(i), port(m) {}
+    Context(Impl& m, int i) : index(i), port(m, *this) {}
     int index;
     std::unique_ptr<DirReader> reader;
+    FdOwner fds;  // what it opened, and what others let go of
+    const Slot* listing = nullptr;  // the directory it lists
+    int startedOn = 0;              // the table of the thread that started it
+    std::string below;              // a path it reopens
     TaskDeque tasks;
     Port port;
     std::vector<Slot*> scratch;
@@ -376,6 +425,13 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<int> threadCap{0};
   int keepReading = 1;  // workers that never park
   bool sized = false;   // budget and threadCap follow the limits
+  // Each reading thread opens in a descriptor table of its own, unless
+  // the system refuses one to the front reader; the start directory's
+  // descriptor, copied into each one. Not with readers of a caller's
+  // making (a test's), which count every descriptor they close: a table's
+  // last ones are closed by the system when its thread ends.
+  std::atomic<bool> ownTables{false};
+  std::atomic<int> rootFd{-1};
 
   // The workers', the front reader's, then the walk's own (which reads
   // nothing while the front reader runs).
@@ -450,8 +506,45 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     WakeIdle(1);
   }
 
+  // Where a thread of another table finds the directory of a batch.
+  void Describe(const Context& c, StatBatch& batch) {
+    batch.table = c.fds.table;
+    struct stat st;
+    try {
+      batch.below = PathBelowStart(c.listing);
+    } catch (const std::bad_alloc&) {
+      return;  // no inode: nobody else takes it
+    }
+    if (::fstat(batch.dirFd, &st) != 0) return;
+    batch.device = st.st_dev;
+    batch.inode = st.st_ino;
+  }
+
+  // The directory of a batch listed on another table, opened here from
+  // the start directory without following a symbolic link or leaving it,
+  // if it is still the one listed; or -1.
+  int OpenBatchDirectory(const StatBatch& b) {
+    const int root = rootFd.load(std::memory_order_relaxed);
+    if (root < 0 || b.inode == 0) return -1;
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = -1;
+    do {
+      fd = ::syscall(SYS_openat2, root, b.below.c_str(), &how, sizeof how);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(static_cast<int>(fd), &st) != 0 || st.st_dev != b.device || st.st_ino != b.inode) {
+      ::close(static_cast<int>(fd));
+      return -1;
+    }
+    return static_cast<int>(fd);
+  }
+
   // Runs one posted batch on this thread; false when there was none.
-  bool RunPostedBatch(DirReader& reader) {
+  bool RunPostedBatch(Context& c) {
+    DirReader& reader = *c.reader;
     if (postedCount.load() <= 0) return false;
     StatBatch* b = nullptr;
     {
@@ -461,10 +554,16 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       postedBatches.pop_front();
       postedCount.fetch_sub(1);
     }
+    int fd = -1;
+    if (b->table != c.fds.table) {
+      fd = OpenBatchDirectory(*b);
+      if (fd < 0) return true;  // left to its lister
+    }
     int expected = 0;
     if (b->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-      RunStatBatch(reader, *b, &cancel);
+      RunStatBatch(reader, *b, &cancel, fd);
     }
+    if (fd >= 0) ::close(fd);
     return true;
   }
 
@@ -539,13 +638,17 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   }
 
   // Descriptors still open in b: the start directory's, and parents of
-  // subdirectories nobody opened.
-  void CloseLeftOpen(Block& b) {
+  // subdirectories nobody opened. At the end of the scan the threads are
+  // gone, and with them their own tables' descriptors.
+  void CloseLeftOpen(Block& b, bool atEnd = false) {
     for (std::size_t k = 0; k < b.count; ++k) {
       SharedFd& d = b.slots[k].dir;
       if (d.refs.load() > 0) {
-        d.owner->Close(d.fd);
-        openParents.fetch_sub(1);
+        if (!atEnd || d.owner->table == tTable) {
+          LetGo(d);
+        } else {
+          openParents.fetch_sub(1);
+        }
       }
       d.refs.store(0);
     }
@@ -583,10 +686,60 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void Release(SharedFd& d) {
-    if (d.refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      d.owner->Close(d.fd);
-      openParents.fetch_sub(1);
+    if (d.refs.fetch_sub(1, std::memory_order_acq_rel) == 1) LetGo(d);
+  }
+
+  // Closes d, whose last reference is gone, or has its owner close it.
+  void LetGo(SharedFd& d) {
+    openParents.fetch_sub(1);
+    FdOwner& o = *d.owner;
+    if (o.table == tTable) {
+      o.reader->Close(d.fd);
+      return;
     }
+    std::lock_guard lock(o.mu);
+    try {
+      o.mail.push_back(d.fd);
+    } catch (const std::bad_alloc&) {
+      return;  // closed with its thread's table
+    }
+    o.hasMail.store(true, std::memory_order_release);
+  }
+
+  // Closes what other threads let go of of this one's descriptors.
+  void CloseMail(Context& c) {
+    if (!c.fds.hasMail.load(std::memory_order_acquire)) return;
+    std::vector<int> fds;
+    {
+      std::lock_guard lock(c.fds.mu);
+      fds.swap(c.fds.mail);
+      c.fds.hasMail.store(false, std::memory_order_relaxed);
+    }
+    for (const int fd : fds) c.reader->Close(fd);
+  }
+
+  // Whether c may open below a's descriptor: one of its own table, or the
+  // start directory's, which every reading thread has.
+  bool Usable(const Slot* a, const Context& c) const {
+    if (!a->parent) return !ownTables.load(std::memory_order_relaxed) || c.fds.table != 0;
+    return a->dir.owner && a->dir.owner->table == c.fds.table;
+  }
+
+  // Gives the calling thread a descriptor table of its own, keeping only
+  // the standard streams and `keep` (-1: none) of the copy it starts with.
+  bool OwnTable(Context& c, int keep) {
+    if (::unshare(CLONE_FILES) != 0) return false;
+#ifdef SYS_close_range
+    if (keep >= 3) {
+      if (keep > 3) ::syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u);
+      ::syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u);
+    } else {
+      ::syscall(SYS_close_range, 3u, ~0u, 0u);
+    }
+#endif
+    tTable = lastTable.fetch_add(1, std::memory_order_relaxed) + 1;
+    c.reader->OwnDescriptorTable();
+    return true;
   }
 
   // The descriptor of s, or -errno: from its parent's shared descriptor, or
@@ -594,22 +747,36 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   int OpenSlot(Context& c, Slot* s) {
     DirReader& r = *c.reader;
     Slot* p = s->parent;
-    if (!p) return r.Open(AT_FDCWD, s->name.c_str(), true);  // the start directory
-    if (s->holdsRef) {
-      const int fd = r.Open(p->dir.fd, s->name.c_str(), false);
-      s->holdsRef = false;
-      Release(p->dir);
+    if (!p) {  // the start directory
+      const int fd = r.Open(AT_FDCWD, s->name.c_str(), true);
+      // Before any worker starts on its table (a big start directory's
+      // batches start them while it is listed).
+      if (fd >= 0) rootFd.store(fd, std::memory_order_release);
       return fd;
+    }
+    if (s->holdsRef) {
+      s->holdsRef = false;
+      if (Usable(p, c)) {
+        const int fd = r.Open(p->dir.fd, s->name.c_str(), false);
+        Release(p->dir);
+        return fd;
+      }
+      Release(p->dir);
     }
     std::vector<Slot*>& path = c.scratch;
     path.clear();
     Slot* a = p;
-    while (!Pin(a->dir)) {  // the start directory's stays open until the scan ends
+    // The start directory's stays open until the scan ends.
+    while (!(Usable(a, c) && Pin(a->dir))) {
+      if (!a->parent) return -EBADF;  // never: every reading thread has it
       path.push_back(a);
       a = a->parent;
     }
     const int base = a->dir.fd;
     int at = base;
+    // Several levels in one call where it can: a thread of its own table
+    // often reads below a directory another opened.
+    if (path.size() > 1 && BelowInOneCall(c, r, base, path, at)) path.clear();
     for (auto it = path.rbegin(); it != path.rend() && at >= 0; ++it) {
       const int next = r.Open(at, (*it)->name.c_str(), false);
       if (at != base) r.Close(at);
@@ -622,6 +789,28 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     }
     Release(a->dir);
     return fd;
+  }
+
+  // Opens the directories of `path` (the deepest first) below base at once;
+  // false where that did not work (a mount point or a link on the way, a
+  // path too long), to be opened a name at a time.
+  bool BelowInOneCall(Context& c, DirReader& r, int base, const std::vector<Slot*>& path,
+                      int& at) {
+    std::string& below = c.below;
+    below.clear();
+    try {
+      for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        if (!below.empty()) below += '/';
+        below += (*it)->name;
+      }
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (below.size() >= PATH_MAX) return false;
+    const int fd = r.OpenBelow(base, below.c_str());
+    if (fd < 0) return false;
+    at = fd;
+    return true;
   }
 
   // The walk has skipped a slot that was fresh and never queued.
@@ -669,6 +858,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // marks it done. Returns a lone child for the thread to go on with.
   Slot* ListSlot(Context& c, Slot* s, int fd, bool counted) {
     const bool isWorker = !IsFront(c) && &c != &walk();
+    c.listing = s;
     DirListing l = fd < 0
                        ? OpenFailure(-fd)
                        : GetFileSpace(*c.reader, fd, &cancel, &c.port, filter,
@@ -713,7 +903,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       // The start directory stays open until the scan ends.
       if (fd >= 0) {
         s->dir.fd = fd;
-        s->dir.owner = c.reader.get();
+        s->dir.owner = &c.fds;
         openParents.store(1);
         s->dir.refs.store(static_cast<int>(n) + 1);
         for (std::size_t k = 0; k < n; ++k) kids[k].holdsRef = true;
@@ -721,7 +911,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     } else if (fd >= 0 && n > 0 &&
                openParents.fetch_add(1) < budget.load(std::memory_order_relaxed)) {
       s->dir.fd = fd;
-      s->dir.owner = c.reader.get();
+      s->dir.owner = &c.fds;
       s->dir.refs.store(static_cast<int>(n));
       for (std::size_t k = 0; k < n; ++k) kids[k].holdsRef = true;
     } else {
@@ -880,6 +1070,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   bool StartThread(Context& c, void (Impl::*body)(Context&)) {
     std::lock_guard lock(threadsMu);
     if (cancel.load()) return false;
+    c.startedOn = tTable;
     running.fetch_add(1);
     alive.fetch_add(1);
     try {
@@ -930,8 +1121,14 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // The front reader: the walk's requests first, and without workers the
   // rest of the tree in the walk's order (depth first from its own tasks).
   void Front(Context& c) {
+    // Before the start directory is opened: the workers' tables are copies
+    // of this one, or all share the process's.
+    if (ownTables.load() && !OwnTable(c, -1)) ownTables.store(false);
+    c.fds.reader = c.reader.get();
+    c.fds.table = tTable;
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
+      CloseMail(c);
       if (Slot* r = request.exchange(nullptr, std::memory_order_acq_rel)) {
         if (Slot* lone = ReadHeld(c, r, false)) {
           if (next) Unref(next->home, c);
@@ -1068,9 +1265,19 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     } catch (const std::exception&) {
       return;  // one helper fewer; the others read what it does not
     }
+    if (ownTables.load()) {
+      // Started by a reading thread, whose table has the start directory
+      // open; one that cannot have a table of its own reads nothing.
+      const int root = rootFd.load(std::memory_order_acquire);
+      if (c.startedOn == 0 || root < 0 || !OwnTable(c, root)) return;
+      c.reader->ShareKnown(*contexts[static_cast<std::size_t>(front)]->reader, root);
+    }
+    c.fds.reader = c.reader.get();
+    c.fds.table = tTable;
     Slot* next = nullptr;
     while (!cancel.load(std::memory_order_acquire)) {
-      if (RunPostedBatch(*c.reader)) {
+      CloseMail(c);
+      if (RunPostedBatch(c)) {
         NoteDiskReads(c, false);
         continue;
       }
@@ -1215,7 +1422,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       if ((st & kPhase) == kPending) {
         if (!frontRunning) {
           // No thread for it (none could be started): read here, as before.
-          if (!walk().reader) walk().reader = NewReader();
+          if (!walk().reader) {
+            walk().reader = NewReader();
+            walk().fds.reader = walk().reader.get();
+          }
           if (ClaimForWalk(s)) ReadSlot(walk(), s, false);
           continue;
         }
@@ -1336,7 +1546,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     for (const std::unique_ptr<Block>& b : fixedBlocks) live.push_back(b.get());
     for (std::size_t i = 0; i < live.size(); ++i) {
       Block& b = *live[i];
-      CloseLeftOpen(b);
+      CloseLeftOpen(b, true);
       for (std::size_t k = 0; k < b.count; ++k) {
         if (b.slots[k].kids) live.push_back(b.slots[k].kids);
       }
@@ -1424,6 +1634,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   }
   m.front = threads;
   m.threadCap.store(threads);
+  m.ownTables.store(kOwnTables && !m.makeReader);
   // The scan's own copy: a thread left behind by a stop may still ask it
   // after the caller's is gone.
   if (filter()) {
@@ -1440,6 +1651,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   } catch (const std::exception&) {
     m.frontRunning = false;  // the walk reads on its own thread, as before
   }
+  if (!m.frontRunning) m.ownTables.store(false);
   return m.Take(root, waitHook_);
 }
 

@@ -3,6 +3,7 @@
 // directory on the spot, and no thread or descriptor left behind.
 #include "engine/read_ahead.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -81,6 +83,16 @@ int Settled(const ReadAheadSource& source) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return source.runningWorkers();
+}
+
+// Descriptors open in the process's table.
+int OpenDescriptors() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
 }
 
 void ExpectSame(const Outcome& a, const Outcome& b, const std::string& what) {
@@ -243,6 +255,23 @@ TEST(ReadAhead, FindsWhatReadingOnTheSpotFinds) {
       // more per thread while it opens and lists one.
       const int threads = s.workers + s.limits.diskWorkers + 1;
       EXPECT_LE(peak.load(), ahead.descriptorBudget() + 2 * threads + 1) << what;
+      if (!c.inject.openErrors.empty() || !c.inject.statErrors.empty() ||
+          !c.inject.listErrorAfter.empty()) {
+        continue;
+      }
+      // The system's reader, each thread in a descriptor table of its own:
+      // a parent another thread opened is reopened from the start
+      // directory, a big folder's batches too. The numbers its threads use
+      // are taken in the process's table as well, so that a descriptor
+      // closed in the wrong table shows.
+      std::vector<int> taken;
+      for (int k = 0; k < 64; ++k) taken.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+      const int openBefore = OpenDescriptors();
+      ReadAheadSource own(s.workers, nullptr, s.limits);
+      ExpectSame(Scan(t.root(), own), expected, what + ", the system's reader");
+      EXPECT_EQ(Settled(own), 0) << what;
+      EXPECT_EQ(OpenDescriptors(), openBefore) << what << ", the system's reader";
+      for (const int fd : taken) ::close(fd);
     }
   }
 }
