@@ -396,6 +396,11 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     const Slot* listing = nullptr;  // the directory it lists
     int startedOn = 0;              // the table of the thread that started it
     std::string below;              // a path it reopens
+    // The directory it reopened last in its own table, kept for the next
+    // of its subdirectories it reads (a thief takes siblings one after
+    // another), with a hold on the block of its slot.
+    Slot* reopened = nullptr;
+    int reopenedFd = -1;
     TaskDeque tasks;
     Port port;
     std::vector<Slot*> scratch;
@@ -763,6 +768,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       }
       Release(p->dir);
     }
+    if (c.reopened == p) return r.Open(c.reopenedFd, s->name.c_str(), false);
     std::vector<Slot*>& path = c.scratch;
     path.clear();
     Slot* a = p;
@@ -785,10 +791,31 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     int fd = at;
     if (at >= 0) {
       fd = r.Open(at, s->name.c_str(), false);
-      if (at != base) r.Close(at);
+      if (at != base) {
+        if (ownTables.load(std::memory_order_relaxed) && &c != &walk() && !IsFront(c)) {
+          // Held through s's block, which holds its parent's.
+          ForgetReopened(c);
+          Hold(p->home);
+          c.reopened = p;
+          c.reopenedFd = at;
+        } else {
+          r.Close(at);
+        }
+      }
     }
     Release(a->dir);
     return fd;
+  }
+
+  // Before the thread waits: the block held for the reopened directory
+  // must not outlive the walk's use of it.
+  void ForgetReopened(Context& c) {
+    if (!c.reopened) return;
+    c.reader->Close(c.reopenedFd);
+    Block* home = c.reopened->home;
+    c.reopened = nullptr;
+    c.reopenedFd = -1;
+    Unref(home, c);
   }
 
   // Opens the directories of `path` (the deepest first) below base at once;
@@ -1291,6 +1318,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
           // to twice the bound, which holds what the scan keeps.
           if (OverBound(2)) {
             DropStaleTasks(c);
+            ForgetReopened(c);
             Sleep(nearWord, nearWaiting, [this] { return OverBound(2); });
           } else if (Slot* s = NearWalk(c)) {
             Block* home = s->home;
@@ -1301,10 +1329,12 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
             if (c.tasks.Size() >= 2 * c.keptAtSweep + kSweepSlack) DropStaleTasks(c);
           } else {
             DropStaleTasks(c);
+            ForgetReopened(c);
             Sleep(nearWord, nearWaiting, [this] { return OverBound(); });
           }
         } else {
           DropStaleTasks(c);
+          ForgetReopened(c);
           Sleep(parkWord, parked, [this] { return OverBound(); });
         }
         continue;
@@ -1326,8 +1356,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         next = ReadHeld(c, t, true);
         continue;
       }
+      ForgetReopened(c);
       Sleep(idleWord, idle, [this] { return !AnyTasks(); });
     }
+    ForgetReopened(c);
   }
 
   // After the walk took or dropped directories: parked workers go back to
