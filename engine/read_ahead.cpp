@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <linux/openat2.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -733,6 +735,13 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // Gives the calling thread a descriptor table of its own, keeping only
   // the standard streams and `keep` (-1: none) of the copy it starts with.
   bool OwnTable(Context& c, int keep) {
+    // A signal sent to the process goes to a thread that does not block
+    // it, and its handler may use a descriptor of the process's table (a
+    // pipe that wakes a window system): never one of these threads.
+    sigset_t all;
+    sigfillset(&all);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&all, fault);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
     if (::unshare(CLONE_FILES) != 0) return false;
 #ifdef SYS_close_range
     if (keep >= 3) {

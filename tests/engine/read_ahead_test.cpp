@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -376,6 +378,62 @@ TEST(ReadAhead, DirectoriesTheWalkSkipsLeaveTheLookAhead) {
   // look-ahead, the workers would have stopped for the rest of the scan.
   EXPECT_LE(atLastYield, 1);
   EXPECT_EQ(totals.totalFiles, 1 + 1);  // d0's file and next/only's
+}
+
+// What a handler of the program's or of a library's may do: write to a
+// pipe of the process's (a window system's wake-up).
+std::atomic<int> signalPipe{-1};
+std::atomic<int> signalWrites{0};
+std::atomic<int> signalWritesFailed{0};
+extern "C" void WriteOnSignal(int) {
+  const int saved = errno;
+  if (::write(signalPipe.load(), "s", 1) == 1) {
+    ++signalWrites;
+  } else {
+    ++signalWritesFailed;
+  }
+  errno = saved;
+}
+
+TEST(ReadAhead, ASignalToTheProcessIsNotHandledOnAReadingThread) {
+  // A reading thread has a descriptor table of its own, in which the
+  // pipe's number is not the pipe.
+  FixtureTree t;
+  Bushier(t);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+  signalPipe = pipeFds[1];
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_handler = WriteOnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+  // Once the walk's thread blocks it (after the reading threads started
+  // without), the system hands it to another.
+  sigset_t usr1;
+  sigset_t mask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  ReadAheadSource ahead(4);
+  RecordingHost host;
+  int sent = 0;
+  host.onYield = [&] {
+    if (sent == 0) ::pthread_sigmask(SIG_BLOCK, &usr1, &mask);
+    if (sent++ < 200) ::kill(::getpid(), SIGUSR1);
+  };
+  GridStore grid;
+  ClearGrid(grid, Language::English);
+  ScanTotals totals;
+  GetDirSpace(t.root(), totals, grid, host, EnglishNumbers(), ahead);
+  EXPECT_EQ(Settled(ahead), 0);
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);  // one still pending comes here
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_GT(sent, 1);
+  EXPECT_GT(signalWrites.load(), 0);
+  EXPECT_EQ(signalWritesFailed.load(), 0);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
 }
 
 // Once the walk has left a folder for good its subfolders' slots go: what a
