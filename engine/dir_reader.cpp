@@ -133,6 +133,11 @@ void DirReader::OwnDescriptorTable() {
 
 void DirReader::ShareKnown(const DirReader& from, int fd) { SetKnown(fd, from.KnownOf(fd)); }
 
+void DirReader::ShareTableWith(const DirReader& other) {
+  ownKnown_.reset();
+  known_ = other.known_;
+}
+
 int DirReader::Open(int parentFd, const char* name, bool followLinks) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
   const int parent = KnownOf(parentFd);

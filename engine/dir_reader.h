@@ -90,6 +90,9 @@ class DirReader {
   // fd, open in `from`'s table, is open under the same number in this
   // reader's table too: it is known here as it is there.
   void ShareKnown(const DirReader& from, int fd);
+  // This reader's thread opens in the same table as `other`'s: what is
+  // known of its descriptors is kept with other's, which must outlive it.
+  void ShareTableWith(const DirReader& other);
 
  private:
   // The answer of IsSystemDirectory for the directory fd on device dev.

@@ -381,7 +381,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       return m_.batches.emplace_back();
     }
     void Post(StatBatch& batch) override {
-      if (c_.fds.table != 0) m_.Describe(c_, batch);
+      // Only where other threads open in other tables.
+      if (c_.fds.table != 0 && !m_.oneTable.load(std::memory_order_relaxed)) {
+        m_.Describe(c_, batch);
+      }
       m_.PostBatch(batch);
     }
     bool Slow() const override { return m_.slowFs.load(std::memory_order_relaxed); }
@@ -441,6 +444,11 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // last ones are closed by the system when its thread ends.
   std::atomic<bool> ownTables{false};
   std::atomic<int> rootFd{-1};
+  // A start on a network file system or FUSE: the workers read in the
+  // front reader's table, with it. There every open and stat is a request
+  // to a server, and reopening a directory another thread opened, or a big
+  // one's for each batch of its files, doubled them.
+  std::atomic<bool> oneTable{false};
 
   // The workers', the front reader's, then the walk's own (which reads
   // nothing while the front reader runs).
@@ -727,6 +735,16 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     for (const int fd : fds) c.reader->Close(fd);
   }
 
+  // A signal sent to the process goes to a thread that does not block it,
+  // and its handler may use a descriptor of the process's table (a pipe
+  // that wakes a window system): never a thread on another table.
+  static void BlockSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&all, fault);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  }
+
   // Whether c may open below a's descriptor: one of its own table, or the
   // start directory's, which every reading thread has.
   bool Usable(const Slot* a, const Context& c) const {
@@ -737,13 +755,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // Gives the calling thread a descriptor table of its own, keeping only
   // the standard streams and `keep` (-1: none) of the copy it starts with.
   bool OwnTable(Context& c, int keep) {
-    // A signal sent to the process goes to a thread that does not block
-    // it, and its handler may use a descriptor of the process's table (a
-    // pipe that wakes a window system): never one of these threads.
-    sigset_t all;
-    sigfillset(&all);
-    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&all, fault);
-    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    BlockSignals();
     if (::unshare(CLONE_FILES) != 0) return false;
 #ifdef SYS_close_range
     if (keep >= 3) {
@@ -1027,6 +1039,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     const int fd = OpenSlot(c, s);
     if (!s->parent && fd >= 0 && OnRemoteFileSystem(fd)) {
       slowStreak.store(kRemoteSlowStreak, std::memory_order_relaxed);
+      oneTable.store(true, std::memory_order_relaxed);
     }
     // The open alone: a whole read also waits for the threads that stat a
     // big directory's batches, and a local one now and then for a lock.
@@ -1307,8 +1320,17 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       // Started by a reading thread, whose table has the start directory
       // open; one that cannot have a table of its own reads nothing.
       const int root = rootFd.load(std::memory_order_acquire);
-      if (c.startedOn == 0 || root < 0 || !OwnTable(c, root)) return;
-      c.reader->ShareKnown(*contexts[static_cast<std::size_t>(front)]->reader, root);
+      const DirReader& frontReader = *contexts[static_cast<std::size_t>(front)]->reader;
+      if (c.startedOn == 0 || root < 0) return;
+      if (oneTable.load(std::memory_order_relaxed)) {
+        // Started on the front reader's table (by it or a worker on it).
+        BlockSignals();
+        tTable = c.startedOn;
+        c.reader->ShareTableWith(frontReader);
+      } else {
+        if (!OwnTable(c, root)) return;
+        c.reader->ShareKnown(frontReader, root);
+      }
     }
     c.fds.reader = c.reader.get();
     c.fds.table = tTable;
