@@ -357,6 +357,66 @@ bool OnRemoteFileSystem(int fd) {
   }
 }
 
+// A mount-point field of /proc/self/mountinfo as a path: a space, a tab, a
+// newline and a backslash are written there as octal escapes.
+std::string MountPath(std::string_view field) {
+  const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+  std::string path;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
+        octal(field[i + 3])) {
+      path += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      path += field[i];
+    }
+  }
+  return path;
+}
+
+// Whether a network file system or FUSE is mounted below the open directory
+// fd (by /proc/self/mountinfo, without touching the mounts themselves).
+bool RemoteMountBelow(int fd) {
+  char link[64];
+  // The calling thread's table, which need not be the process's.
+  std::snprintf(link, sizeof link, "/proc/thread-self/fd/%d", fd);
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n <= 0 || target[0] != '/') return false;
+  std::string start(target, static_cast<std::size_t>(n));
+  if (start.back() != '/') start += '/';
+  std::FILE* f = std::fopen("/proc/self/mountinfo", "re");
+  if (!f) return false;
+  bool found = false;
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  while (!found && getline(&line, &capacity, f) > 0) {
+    // "id parent major:minor root mountpoint options ... - fstype source ..."
+    const std::string_view text(line);
+    std::size_t at = 0;
+    for (int field = 0; field < 4 && at != std::string_view::npos; ++field) {
+      at = text.find(' ', at);
+      if (at != std::string_view::npos) ++at;
+    }
+    const std::size_t dash = text.find(" - ");
+    if (at == std::string_view::npos || dash == std::string_view::npos) continue;
+    const std::size_t end = text.find(' ', at);
+    const std::string mountPoint = MountPath(text.substr(at, end - at)) + "/";
+    if (mountPoint.size() <= start.size() || mountPoint.compare(0, start.size(), start) != 0) {
+      continue;
+    }
+    const std::string_view type = text.substr(dash + 3, text.find(' ', dash + 3) - dash - 3);
+    for (const std::string_view remote :
+         {"fuse", "nfs", "cifs", "smb", "9p", "ceph", "afs", "coda", "sshfs"}) {
+      if (type.substr(0, remote.size()) == remote) found = true;
+    }
+  }
+  std::free(line);
+  std::fclose(f);
+  return found;
+}
+
 bool Pin(SharedFd& d) {
   int r = d.refs.load(std::memory_order_acquire);
   while (r > 0 && !d.refs.compare_exchange_weak(r, r + 1, std::memory_order_acquire)) {
@@ -444,10 +504,11 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // last ones are closed by the system when its thread ends.
   std::atomic<bool> ownTables{false};
   std::atomic<int> rootFd{-1};
-  // A start on a network file system or FUSE: the workers read in the
-  // front reader's table, with it. There every open and stat is a request
-  // to a server, and reopening a directory another thread opened, or a big
-  // one's for each batch of its files, doubled them.
+  // A start on a network file system or FUSE, or one with such a mount
+  // below it: the workers read in the front reader's table, with it. There
+  // every open and stat is a request to a server, and reopening a directory
+  // another thread opened, or a big one's for each batch of its files,
+  // doubled them.
   std::atomic<bool> oneTable{false};
 
   // The workers', the front reader's, then the walk's own (which reads
@@ -1039,6 +1100,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     const int fd = OpenSlot(c, s);
     if (!s->parent && fd >= 0 && OnRemoteFileSystem(fd)) {
       slowStreak.store(kRemoteSlowStreak, std::memory_order_relaxed);
+      oneTable.store(true, std::memory_order_relaxed);
+    } else if (!s->parent && fd >= 0 && ownTables.load() && RemoteMountBelow(fd)) {
       oneTable.store(true, std::memory_order_relaxed);
     }
     // The open alone: a whole read also waits for the threads that stat a
