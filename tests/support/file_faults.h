@@ -23,7 +23,8 @@ class Mounted {
   Mounted(const std::string& source, const std::string& at, const char* type,
           unsigned long flags = 0, const char* options = nullptr)
       : at_(at) {
-    mounted_ = ::mount(source.c_str(), at.c_str(), type, type ? flags : MS_BIND, options) == 0;
+    const unsigned long bind = MS_BIND;  // an enumerator in glibc's header
+    mounted_ = ::mount(source.c_str(), at.c_str(), type, type ? flags : bind, options) == 0;
     if (!mounted_) why_ = std::strerror(errno);
   }
   ~Mounted() {
