@@ -50,23 +50,30 @@ constexpr std::uint32_t kSystemMagics[] = {
     0x67596969,  // rpc_pipefs
 };
 
-// The devices of the devtmpfs mounts in /proc/self/mountinfo, whose lines
-// read "id parent major:minor root mountpoint options ... - fstype source ...".
+// A mount point as /proc/self/mountinfo writes it: a space, a tab, a
+// newline and a backslash as octal escapes.
+std::string Unescaped(std::string_view field) {
+  const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+  std::string path;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
+        octal(field[i + 3])) {
+      path += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      path += field[i];
+    }
+  }
+  return path;
+}
+
+// The devices of the devtmpfs mounts.
 std::vector<dev_t> DevtmpfsDevices() {
   std::vector<dev_t> devices;
-  std::FILE* f = std::fopen("/proc/self/mountinfo", "re");
-  if (!f) return devices;
-  char* line = nullptr;
-  std::size_t capacity = 0;
-  while (getline(&line, &capacity, f) > 0) {
-    unsigned major = 0, minor = 0;
-    if (std::sscanf(line, "%*s %*s %u:%u", &major, &minor) != 2) continue;
-    const char* dash = std::strstr(line, " - ");
-    if (dash && std::strncmp(dash + 3, "devtmpfs ", 9) == 0)
-      devices.push_back(makedev(major, minor));
+  for (const MountEntry& m : ReadMounts()) {
+    if (m.type == "devtmpfs") devices.push_back(static_cast<dev_t>(m.device));
   }
-  std::free(line);
-  std::fclose(f);
   return devices;
 }
 
@@ -90,21 +97,26 @@ int OpenAt(int parentFd, const char* name, int flags) {
   }
 }
 
-// openat without crossing a mount point: the descriptor, or -errno.
-int OpenSameMount(int parentFd, const char* name, int flags) {
+// openat2 with `resolve`: the descriptor, or -errno.
+int OpenAt2(int fd, const char* path, int flags, std::uint64_t resolve) {
 #ifdef SYS_openat2
   open_how how{};
   how.flags = static_cast<unsigned>(flags);
-  how.resolve = RESOLVE_NO_XDEV;
+  how.resolve = resolve;
   for (;;) {
-    const long fd = ::syscall(SYS_openat2, parentFd, name, &how, sizeof how);
-    if (fd >= 0) return static_cast<int>(fd);
+    const long opened = ::syscall(SYS_openat2, fd, path, &how, sizeof how);
+    if (opened >= 0) return static_cast<int>(opened);
     if (errno != EINTR) return -errno;
   }
 #else
-  (void)parentFd, (void)name, (void)flags;
+  (void)fd, (void)path, (void)flags, (void)resolve;
   return -ENOSYS;
 #endif
+}
+
+// openat without crossing a mount point.
+int OpenSameMount(int parentFd, const char* name, int flags) {
+  return OpenAt2(parentFd, name, flags, RESOLVE_NO_XDEV);
 }
 
 }  // namespace
@@ -159,23 +171,41 @@ int DirReader::Open(int parentFd, const char* name, bool followLinks) {
   return fd;
 }
 
-int DirReader::OpenBelow(int fd, const char* path) {
-#ifdef SYS_openat2
-  open_how how{};
-  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
-  how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
-  for (;;) {
-    const long opened = ::syscall(SYS_openat2, fd, path, &how, sizeof how);
-    if (opened >= 0) {
-      SetKnown(static_cast<int>(opened), KnownOf(fd));
-      return static_cast<int>(opened);
+int DirReader::OpenBelow(int fd, const char* path, bool crossMounts) {
+  const int opened =
+      OpenAt2(fd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW,
+              RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH |
+                  (crossMounts ? 0 : RESOLVE_NO_XDEV));
+  if (opened >= 0) SetKnown(opened, crossMounts ? kUnchecked : KnownOf(fd));
+  return opened;
+}
+
+std::vector<MountEntry> ReadMounts() {
+  std::vector<MountEntry> mounts;
+  std::FILE* f = std::fopen("/proc/self/mountinfo", "re");
+  if (!f) return mounts;
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  // "id parent major:minor root mountpoint options ... - fstype source ..."
+  while (getline(&line, &capacity, f) > 0) {
+    unsigned major = 0, minor = 0;
+    int point = 0, pointEnd = 0;
+    if (std::sscanf(line, "%*s %*s %u:%u %*s %n%*s%n", &major, &minor, &point, &pointEnd) != 2 ||
+        pointEnd <= point) {
+      continue;
     }
-    if (errno != EINTR) return -errno;
+    const std::string_view text(line);
+    const std::size_t dash = text.find(" - ");
+    if (dash == std::string_view::npos) continue;
+    const std::size_t typeEnd = text.find_first_of(" \n", dash + 3);
+    mounts.push_back({Unescaped(text.substr(static_cast<std::size_t>(point),
+                                            static_cast<std::size_t>(pointEnd - point))),
+                      std::string(text.substr(dash + 3, typeEnd - (dash + 3))),
+                      makedev(major, minor)});
   }
-#else
-  (void)fd, (void)path;
-  return -ENOSYS;
-#endif
+  std::free(line);
+  std::fclose(f);
+  return mounts;
 }
 
 void DirReader::Close(int fd) {

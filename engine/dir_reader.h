@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -38,6 +39,16 @@ struct FileLinks {
 };
 
 // One reader serves one thread; it lists one directory at a time.
+// A line of /proc/self/mountinfo: where, what file system, which device.
+struct MountEntry {
+  std::string point;
+  std::string type;
+  std::uint64_t device = 0;
+};
+
+// The mounts the process sees (none where /proc cannot be read).
+std::vector<MountEntry> ReadMounts();
+
 class DirReader {
  public:
   DirReader();
@@ -52,10 +63,11 @@ class DirReader {
   // inherits that answer.
   virtual int Open(int parentFd, const char* name, bool followLinks);
   // Opens `path`, several names separated by '/', below the directory fd in
-  // one call, following no symbolic link, crossing no mount point and never
-  // leaving fd: the descriptor (known as fd is), or -errno (EXDEV at a
-  // mount point, ELOOP at a link: open it a name at a time then).
-  int OpenBelow(int fd, const char* path);
+  // one call, following no symbolic link, never leaving fd and, unless
+  // crossMounts, crossing no mount point: the descriptor (known as fd is,
+  // where it lies on fd's mount), or -errno (EXDEV at a mount point, ELOOP
+  // at a link: open it a name at a time then).
+  int OpenBelow(int fd, const char* path, bool crossMounts = false);
   // Closes a descriptor a reader opened, on a thread of the descriptor table
   // it was opened in. Every descriptor Open returned must be closed here.
   virtual void Close(int fd);

@@ -219,17 +219,15 @@ std::string SlotPath(const Slot* s) {
   return path;
 }
 
-// The path of slot s below the start directory ("." for that one itself).
-std::string PathBelowStart(const Slot* s) {
+// Appends the path of slot s below its ancestor `above` (nullptr: the start
+// directory), names joined by '/', to out; nothing for above itself.
+void AppendPathBelow(const Slot* s, const Slot* above, std::string& out) {
   std::vector<const std::string*> names;
-  for (; s && s->parent; s = s->parent) names.push_back(&s->name);
-  if (names.empty()) return ".";
-  std::string path;
+  for (; s && s != above && s->parent; s = s->parent) names.push_back(&s->name);
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    if (!path.empty()) path += '/';
-    path += **it;
+    if (!out.empty()) out += '/';
+    out += **it;
   }
-  return path;
 }
 
 // One thread's directories to read: the owner works at the back, thieves at
@@ -357,26 +355,8 @@ bool OnRemoteFileSystem(int fd) {
   }
 }
 
-// A mount-point field of /proc/self/mountinfo as a path: a space, a tab, a
-// newline and a backslash are written there as octal escapes.
-std::string MountPath(std::string_view field) {
-  const auto octal = [](char c) { return c >= '0' && c <= '7'; };
-  std::string path;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
-        octal(field[i + 3])) {
-      path += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      path += field[i];
-    }
-  }
-  return path;
-}
-
 // Whether a network file system or FUSE is mounted below the open directory
-// fd (by /proc/self/mountinfo, without touching the mounts themselves).
+// fd (by the mount table, without touching the mounts themselves).
 bool RemoteMountBelow(int fd) {
   char link[64];
   // The calling thread's table, which need not be the process's.
@@ -386,35 +366,15 @@ bool RemoteMountBelow(int fd) {
   if (n <= 0 || target[0] != '/') return false;
   std::string start(target, static_cast<std::size_t>(n));
   if (start.back() != '/') start += '/';
-  std::FILE* f = std::fopen("/proc/self/mountinfo", "re");
-  if (!f) return false;
-  bool found = false;
-  char* line = nullptr;
-  std::size_t capacity = 0;
-  while (!found && getline(&line, &capacity, f) > 0) {
-    // "id parent major:minor root mountpoint options ... - fstype source ..."
-    const std::string_view text(line);
-    std::size_t at = 0;
-    for (int field = 0; field < 4 && at != std::string_view::npos; ++field) {
-      at = text.find(' ', at);
-      if (at != std::string_view::npos) ++at;
-    }
-    const std::size_t dash = text.find(" - ");
-    if (at == std::string_view::npos || dash == std::string_view::npos) continue;
-    const std::size_t end = text.find(' ', at);
-    const std::string mountPoint = MountPath(text.substr(at, end - at)) + "/";
-    if (mountPoint.size() <= start.size() || mountPoint.compare(0, start.size(), start) != 0) {
+  for (const MountEntry& m : ReadMounts()) {
+    if (m.point.size() + 1 <= start.size() || (m.point + '/').compare(0, start.size(), start) != 0) {
       continue;
     }
-    const std::string_view type = text.substr(dash + 3, text.find(' ', dash + 3) - dash - 3);
-    for (const std::string_view remote :
-         {"fuse", "nfs", "cifs", "smb", "9p", "ceph", "afs", "coda", "sshfs"}) {
-      if (type.substr(0, remote.size()) == remote) found = true;
+    for (const std::string_view remote : {"fuse", "nfs", "cifs", "smb", "9p", "ceph", "afs", "coda"}) {
+      if (std::string_view(m.type).substr(0, remote.size()) == remote) return true;
     }
   }
-  std::free(line);
-  std::fclose(f);
-  return found;
+  return false;
 }
 
 bool Pin(SharedFd& d) {
@@ -435,7 +395,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // The pool a thread's GetFileSpace posts its stat batches to.
   class Port : public StatPool {
    public:
-    Port(Impl& m, const Context& c) : m_(m), c_(c) {}
+    Port(Impl& m, Context& c) : m_(m), c_(c) {}
     StatBatch& NewBatch() override {
       std::lock_guard lock(m_.batchMu);
       return m_.batches.emplace_back();
@@ -451,7 +411,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
    private:
     Impl& m_;
-    const Context& c_;
+    Context& c_;
   };
 
   // What each thread (the workers and the walk) owns.
@@ -462,6 +422,12 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     FdOwner fds;  // what it opened, and what others let go of
     const Slot* listing = nullptr;  // the directory it lists
     int startedOn = 0;              // the table of the thread that started it
+    // The directory its batches were described for last (path below the
+    // start, device, inode).
+    const Slot* described = nullptr;
+    std::string describedBelow;
+    std::uint64_t describedDevice = 0;
+    std::uint64_t describedInode = 0;
     std::string below;              // a path it reopens
     // The directory it reopened last in its own table, kept for the next
     // of its subdirectories it reads (a thief takes siblings one after
@@ -585,39 +551,43 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   }
 
   // Where a thread of another table finds the directory of a batch.
-  void Describe(const Context& c, StatBatch& batch) {
+  void Describe(Context& c, StatBatch& batch) {
     batch.table = c.fds.table;
-    struct stat st;
     try {
-      batch.below = PathBelowStart(c.listing);
+      // A big directory's batches come one after another: it is described once.
+      if (c.described != c.listing) {
+        c.described = nullptr;
+        struct stat st;
+        if (::fstat(batch.dirFd, &st) != 0) return;
+        c.describedBelow.clear();
+        AppendPathBelow(c.listing, nullptr, c.describedBelow);
+        if (c.describedBelow.empty()) c.describedBelow.push_back('.');  // the start itself
+        c.describedDevice = st.st_dev;
+        c.describedInode = st.st_ino;
+        c.described = c.listing;
+      }
+      batch.below = c.describedBelow;
     } catch (const std::bad_alloc&) {
       return;  // no inode: nobody else takes it
     }
-    if (::fstat(batch.dirFd, &st) != 0) return;
-    batch.device = st.st_dev;
-    batch.inode = st.st_ino;
+    batch.device = c.describedDevice;
+    batch.inode = c.describedInode;
   }
 
   // The directory of a batch listed on another table, opened here from
   // the start directory without following a symbolic link or leaving it,
   // if it is still the one listed; or -1.
-  int OpenBatchDirectory(const StatBatch& b) {
+  int OpenBatchDirectory(DirReader& r, const StatBatch& b) {
     const int root = rootFd.load(std::memory_order_relaxed);
     if (root < 0 || b.inode == 0) return -1;
-    open_how how{};
-    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    long fd = -1;
-    do {
-      fd = ::syscall(SYS_openat2, root, b.below.c_str(), &how, sizeof how);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = r.OpenBelow(root, b.below.c_str(), true);
     if (fd < 0) return -1;
     struct stat st;
-    if (::fstat(static_cast<int>(fd), &st) != 0 || st.st_dev != b.device || st.st_ino != b.inode) {
-      ::close(static_cast<int>(fd));
+    if (::fstat(fd, &st) != 0 || st.st_dev != b.device || st.st_ino != b.inode) {
+      r.Close(fd);
       return -1;
     }
-    return static_cast<int>(fd);
+    return fd;
   }
 
   // Runs one posted batch on this thread; false when there was none.
@@ -634,14 +604,14 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     }
     int fd = -1;
     if (b->table != c.fds.table) {
-      fd = OpenBatchDirectory(*b);
+      fd = OpenBatchDirectory(reader, *b);
       if (fd < 0) return true;  // left to its lister
     }
     int expected = 0;
     if (b->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
       RunStatBatch(reader, *b, &cancel, fd);
     }
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) reader.Close(fd);
     return true;
   }
 
@@ -866,7 +836,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     int at = base;
     // Several levels in one call where it can: a thread of its own table
     // often reads below a directory another opened.
-    if (path.size() > 1 && BelowInOneCall(c, r, base, path, at)) path.clear();
+    if (path.size() > 1 && BelowInOneCall(c, r, a, p, at)) path.clear();
     for (auto it = path.rbegin(); it != path.rend() && at >= 0; ++it) {
       const int next = r.Open(at, (*it)->name.c_str(), false);
       if (at != base) r.Close(at);
@@ -902,23 +872,19 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     Unref(home, c);
   }
 
-  // Opens the directories of `path` (the deepest first) below base at once;
+  // Opens p below its ancestor a, open in this thread's table, in one call;
   // false where that did not work (a mount point or a link on the way, a
   // path too long), to be opened a name at a time.
-  bool BelowInOneCall(Context& c, DirReader& r, int base, const std::vector<Slot*>& path,
-                      int& at) {
+  bool BelowInOneCall(Context& c, DirReader& r, const Slot* a, const Slot* p, int& at) {
     std::string& below = c.below;
     below.clear();
     try {
-      for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        if (!below.empty()) below += '/';
-        below += (*it)->name;
-      }
+      AppendPathBelow(p, a, below);
     } catch (const std::bad_alloc&) {
       return false;
     }
     if (below.size() >= PATH_MAX) return false;
-    const int fd = r.OpenBelow(base, below.c_str());
+    const int fd = r.OpenBelow(a->dir.fd, below.c_str());
     if (fd < 0) return false;
     at = fd;
     return true;
@@ -970,6 +936,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   Slot* ListSlot(Context& c, Slot* s, int fd, bool counted) {
     const bool isWorker = !IsFront(c) && &c != &walk();
     c.listing = s;
+    c.described = nullptr;
     DirListing l = fd < 0
                        ? OpenFailure(-fd)
                        : GetFileSpace(*c.reader, fd, &cancel, &c.port, filter,
