@@ -228,8 +228,13 @@ TEST_F(RowActionsTest, ReturnOnARowDoesWhatTheDoubleClickDoes) {
   for (const Case& c : cases) {
     const int before = OpenWindows();
     h->Activate(first);
+    // Events delivered before the key and after it, as between a user's
+    // key presses: on a loaded machine (under the sanitizers) the check
+    // once came before the activations had settled.
+    QCoreApplication::processEvents();
     view->setCurrentIndex(view->model()->index(RowOf(c.row), 1));
     PressKey(view, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCoreApplication::processEvents();
     EXPECT_EQ(OpenWindows(), before + (c.opensWindow ? 1 : 0)) << c.row;
     if (c.opensWindow) {
       EXPECT_EQ(h->window->activeListWindow()->startDirectory(), c.row);
