@@ -22,10 +22,10 @@
 #include <filesystem>
 #include <string>
 
-#include "dialogs/dir_list.h"
+#include "base/settings.h"
 #include "dialogs/select_window.h"
 #include "engine/failure.h"
-#include "shell/base/settings.h"
+#include "engine/paths.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "view/system_locale.h"

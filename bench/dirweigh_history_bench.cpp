@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "base/analysis_history.h"
 #include "engine/grid_ops.h"
 #include "engine/history.h"
 #include "engine/run.h"
-#include "shell/base/analysis_history.h"
 #include "shell/changes_window.h"
 #include "view/system_locale.h"
 

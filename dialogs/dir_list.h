@@ -31,10 +31,6 @@ FolderSource& SystemDirectories();
 // goes through here.
 std::vector<std::string> ListSubdirectories(FolderSource& source, const std::string& path);
 
-// path made absolute against base (when relative) with "", "." and ".."
-// components resolved by name; never ends in "/" except for "/" itself.
-std::string NormalizePath(std::string_view base, std::string_view path);
-
 class DirList : public QListWidget {
   Q_OBJECT
 

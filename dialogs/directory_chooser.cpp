@@ -3,6 +3,7 @@
 #include <QSignalBlocker>
 
 #include "dialogs/messages.h"
+#include "engine/paths.h"
 
 namespace dw {
 

@@ -7,11 +7,11 @@
 #include <map>
 #include <string>
 
+#include "base/prompt.h"
 #include "dialogs/dir_list.h"
 #include "dialogs/drive_list.h"
 #include "engine/failure.h"
 #include "engine/language.h"
-#include "shell/base/prompt.h"
 
 namespace dw {
 

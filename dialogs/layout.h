@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dialogs/control_registry.h"
+#include "dialogs/motif.h"
 
 namespace dw {
 
@@ -28,22 +29,6 @@ enum class ControlKind {
 };
 
 enum class Dock { None, Top, Bottom };
-
-// Motifs of the 32 x 32 button pictures (our own artwork, drawn as SVG).
-enum class Motif {
-  None,
-  Lightning,
-  StopSign,
-  PieChart,
-  TableWindow,
-  Floppy,
-  Notebook,
-  PersonDoor,
-  InfoI,
-  DoorArrow,
-  ArrowLeft,
-  ArrowRight
-};
 
 // Appearance switches of a control beyond its colours.
 enum ControlStyle : unsigned {

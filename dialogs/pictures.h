@@ -6,7 +6,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "dialogs/layout.h"
+#include "dialogs/motif.h"
 
 namespace dw {
 

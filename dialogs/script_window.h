@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/prompt.h"
+#include "base/settings.h"
 #include "dialogs/captions.h"
 #include "dialogs/layout.h"
 #include "engine/failure.h"
 #include "engine/language.h"
-#include "shell/base/prompt.h"
-#include "shell/base/settings.h"
 
 namespace dw {
 

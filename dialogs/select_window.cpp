@@ -1,7 +1,7 @@
 #include "dialogs/select_window.h"
 
+#include "base/settings.h"
 #include "dialogs/controls.h"
-#include "shell/base/settings.h"
 
 namespace dw {
 

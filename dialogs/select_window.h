@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "base/prompt.h"
 #include "dialogs/directory_chooser.h"
 #include "dialogs/layout.h"
 #include "engine/failure.h"
 #include "engine/language.h"
-#include "shell/base/prompt.h"
 
 namespace dw {
 

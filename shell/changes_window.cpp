@@ -1,7 +1,7 @@
 #include "shell/changes_window.h"
 
-#include <QDateTime>
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
@@ -10,8 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "base/analysis_history.h"
 #include "dialogs/path_text.h"
-#include "shell/base/analysis_history.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "shell/save_display.h"

@@ -9,9 +9,9 @@
 #include <QStringList>
 #include <cerrno>
 
-#include "dialogs/dir_list.h"
 #include "engine/failure.h"
 #include "engine/history.h"
+#include "engine/paths.h"
 #include "shell/terminal_text.h"
 
 namespace dw {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/analysis_history.h"
 #include "dialogs/path_text.h"
-#include "shell/base/analysis_history.h"
 #include "shell/headless_report.h"
 #include "shell/save_display.h"
 #include "shell/terminal_text.h"

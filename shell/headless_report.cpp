@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "base/analysis_history.h"
 #include "dialogs/path_text.h"
 #include "engine/report.h"
 #include "engine/run.h"
-#include "shell/base/analysis_history.h"
 #include "shell/save_display.h"
 #include "shell/terminal_text.h"
 #include "view/system_locale.h"

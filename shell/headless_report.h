@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/settings.h"
 #include "engine/history.h"
 #include "engine/language.h"
 #include "engine/number_format.h"
-#include "shell/base/settings.h"
 #include "shell/command_line.h"
 
 namespace dw {

@@ -10,12 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "base/settings.h"
 #include "dialogs/layout.h"
 #include "engine/grid_ops.h"
 #include "engine/grid_store.h"
 #include "engine/history.h"
 #include "shell/chart_type.h"
-#include "shell/program_state.h"
 #include "view/grid_model.h"
 
 namespace dw {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/settings.h"
 #include "shell/application.h"
-#include "shell/base/settings.h"
 #include "shell/command_line.h"
 #include "shell/command_line_start.h"
 #include "shell/headless_report.h"

@@ -14,13 +14,13 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "base/error_reporter.h"
+#include "base/resource_guard.h"
 #include "dialogs/captions.h"
 #include "dialogs/centring.h"
 #include "dialogs/controls.h"
 #include "dialogs/pictures.h"
 #include "dialogs/select_window.h"
-#include "shell/base/error_reporter.h"
-#include "shell/base/resource_guard.h"
 #include "shell/list_window.h"
 #include "shell/tab_chain.h"
 

@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
+#include "base/prompt.h"
+#include "base/resource_guard.h"
+#include "base/settings.h"
 #include "dialogs/layout.h"
 #include "engine/failure.h"
 #include "engine/number_format.h"
 #include "engine/scanner.h"
-#include "shell/base/prompt.h"
-#include "shell/base/resource_guard.h"
-#include "shell/base/settings.h"
 #include "shell/fixed_sub_window.h"
 #include "shell/list_window.h"
 #include "shell/program_state.h"

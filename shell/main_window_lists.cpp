@@ -3,10 +3,10 @@
 #include <QMdiSubWindow>
 #include <new>
 
+#include "base/analysis_history.h"
 #include "dialogs/captions.h"
 #include "engine/run.h"
 #include "shell/accessibility.h"
-#include "shell/base/analysis_history.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "shell/row_actions.h"

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "base/settings.h"
 #include "engine/language.h"
 #include "engine/result_table.h"
 #include "engine/scan_options.h"
-#include "shell/base/settings.h"
 #include "shell/chart_type.h"
 #include "shell/list_window_table.h"
 #include "shell/save_display.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "shell/base/prompt.h"
+#include "base/prompt.h"
 
 namespace dw {
 

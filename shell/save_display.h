@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/prompt.h"
+#include "base/settings.h"
 #include "engine/failure.h"
 #include "engine/language.h"
 #include "engine/report.h"
-#include "shell/base/prompt.h"
-#include "shell/base/settings.h"
 
 class QDateTime;
 class QLocale;

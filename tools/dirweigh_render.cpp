@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QMdiSubWindow>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "base/prompt.h"
+#include "base/settings.h"
 #include "dialogs/about_box.h"
 #include "dialogs/captions.h"
 #include "dialogs/controls.h"
@@ -30,8 +32,6 @@
 #include "engine/grid_ops.h"
 #include "engine/language.h"
 #include "engine/run.h"
-#include "shell/base/prompt.h"
-#include "shell/base/settings.h"
 #include "shell/changes_window.h"
 #include "shell/list_window.h"
 #include "tools/render_shell.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/base/settings.h"
+#include "base/settings.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

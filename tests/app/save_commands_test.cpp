@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QRadioButton>
 
+#include "base/error_reporter.h"
 #include "dialogs/controls.h"
-#include "shell/base/error_reporter.h"
 #include "tests/support/main_window_harness.h"
 #include "tests/support/report_blocks.h"
 

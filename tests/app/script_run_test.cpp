@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QPointer>
 
+#include "base/error_reporter.h"
 #include "dialogs/controls.h"
-#include "shell/base/error_reporter.h"
 #include "tests/support/script_harness.h"
 
 namespace dw::testing {

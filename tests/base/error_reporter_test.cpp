@@ -1,10 +1,10 @@
-#include "shell/base/error_reporter.h"
+#include "base/error_reporter.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
 
-#include "shell/base/resource_guard.h"
+#include "base/resource_guard.h"
 #include "support/scripted_prompt.h"
 
 namespace dw {

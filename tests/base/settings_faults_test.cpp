@@ -8,7 +8,7 @@
 #include <ctime>
 #include <functional>
 
-#include "shell/base/settings.h"
+#include "base/settings.h"
 #include "support/file_faults.h"
 #include "support/file_fixtures.h"
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "base/settings.h"
 #include "dialogs/select_window.h"
-#include "shell/base/settings.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "tests/support/file_fixtures.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/base/prompt.h"
-#include "shell/base/resource_guard.h"
+#include "base/prompt.h"
+#include "base/resource_guard.h"
 
 namespace dw::testing {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/prompt.h"
 #include "engine/failure.h"
 #include "engine/language.h"
-#include "shell/base/prompt.h"
 
 namespace dw {
 

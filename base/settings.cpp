@@ -1,4 +1,4 @@
-#include "shell/base/settings.h"
+#include "base/settings.h"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "shell/base/analysis_history.h"
+#include "base/analysis_history.h"
 
 #include <ctime>
 

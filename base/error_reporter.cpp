@@ -1,4 +1,4 @@
-#include "shell/base/error_reporter.h"
+#include "base/error_reporter.h"
 
 #include <cstdio>
 

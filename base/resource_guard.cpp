@@ -1,4 +1,4 @@
-#include "shell/base/resource_guard.h"
+#include "base/resource_guard.h"
 
 #include <algorithm>
 #include <string>

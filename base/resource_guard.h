@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "base/prompt.h"
 #include "engine/language.h"
-#include "shell/base/prompt.h"
 
 namespace dw {
 
