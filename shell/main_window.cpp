@@ -327,6 +327,15 @@ void MainWindow::SetCommandVisible(const char* name, bool visible) {
   controls_.find(name)->setVisible(visible);
 }
 
+void MainWindow::ShowViewButton(bool chart, bool enable) {
+  const char* shown = chart ? "ChartButton" : "ListeButton";
+  const char* hidden = chart ? "ListeButton" : "ChartButton";
+  if (enable) SetCommandEnabled(hidden, false);
+  SetCommandVisible(shown, true);
+  SetCommandVisible(hidden, false);
+  if (enable) SetCommandEnabled(shown, true);
+}
+
 void MainWindow::SetSaveItemsEnabled(bool enabled) {
   controls_.action("mnuFile", 1)->setEnabled(enabled);
   controls_.action("mnuFile", 2)->setEnabled(enabled);

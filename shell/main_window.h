@@ -187,6 +187,10 @@ class MainWindow : public QMainWindow {
   void FitClientArea();
   void SetCommandEnabled(const char* name, bool enabled);
   void SetCommandVisible(const char* name, bool visible);
+  // Of the Chart and List buttons, which share one place, shows the one that
+  // leads to the other view (Chart while the list shows) and hides its
+  // partner; `enable` also enables the shown one and disables the hidden one.
+  void ShowViewButton(bool chart, bool enable);
   void SetSaveItemsEnabled(bool enabled);
   bool FocusInButtonBar() const;
   // Tab past the last button goes into the active child, Tab out of a child

@@ -85,23 +85,16 @@ void MainWindow::FinishRun() {
 void MainWindow::ChartCommand() {
   // The buttons swap before the checks; the next activation of a list
   // window sets them right should a check stop the command.
-  SetCommandEnabled("ChartButton", false);
-  SetCommandVisible("ChartButton", false);
-  SetCommandVisible("ListeButton", true);
-  SetCommandEnabled("ListeButton", true);
+  ShowViewButton(false, true);
   state_.currentList = ActiveTag();
   ListWindow* list = listWindow(state_.currentList);
   if (list == nullptr || CheckResources()) return;
-  SetCommandVisible("ListeButton", true);
-  SetCommandVisible("ChartButton", false);
+  ShowViewButton(false, false);
   list->ShowChart(state_.resultTable, state_.language, numbers_, *reporter_);
 }
 
 void MainWindow::ListCommand() {
-  SetCommandEnabled("ListeButton", false);
-  SetCommandVisible("ListeButton", false);
-  SetCommandVisible("ChartButton", true);
-  SetCommandEnabled("ChartButton", true);
+  ShowViewButton(true, true);
   state_.currentList = ActiveTag();
   if (ListWindow* list = listWindow(state_.currentList)) list->ShowList();
 }

@@ -38,8 +38,7 @@ void MainWindow::SetRunState(bool busy) {
                            "CloseButton", "AboutButton", "EndeButton"}) {
     SetCommandEnabled(name, true);
   }
-  SetCommandVisible("ChartButton", true);
-  SetCommandVisible("ListeButton", false);
+  ShowViewButton(true, false);
   SetSaveItemsEnabled(true);
   if (cursorBusy_) QApplication::restoreOverrideCursor();
   cursorBusy_ = false;
@@ -68,16 +67,8 @@ void MainWindow::OnListWindowActivated(ListWindow& list) {
   SetCommandEnabled("ChartButton", false);
   SetCommandEnabled("ListeButton", false);
   if (state_.runActive) return;
-  if (list.listFrameVisible()) {
-    SetCommandVisible("ChartButton", true);
-    SetCommandEnabled("ChartButton", true);
-    SetCommandVisible("ListeButton", false);
-  }
-  if (list.chartFrameVisible()) {
-    SetCommandVisible("ChartButton", false);
-    SetCommandVisible("ListeButton", true);
-    SetCommandEnabled("ListeButton", true);
-  }
+  if (list.listFrameVisible()) ShowViewButton(true, true);
+  if (list.chartFrameVisible()) ShowViewButton(false, true);
 }
 
 void MainWindow::OnSelectWindowActivated() {
