@@ -1,6 +1,7 @@
 // The main window's list windows: opening, the run into one, sorting,
 // closing with their settings.
 #include <QMdiSubWindow>
+#include <QSignalBlocker>
 #include <new>
 
 #include "base/analysis_history.h"
@@ -32,9 +33,11 @@ int MainWindow::IniNewChild() {
     list->setColumnWidths(state_.columnWidths);
     statement = 6060;
     list->ShowEmpty();
-    state_.suppressChartOptionClick = true;
-    list->selectChartType(state_.defaultChart);
-    state_.suppressChartOptionClick = false;
+    {
+      // The default chart type is no click on the window active meanwhile.
+      const QSignalBlocker quiet(list.get());
+      list->selectChartType(state_.defaultChart);
+    }
     statement = 6070;
     SetCaptionsChild(list->controls(), state_.language, *reporter_);
     SyncAccessibleNames(ListWindowLayout(), list->controls(), state_.language);
@@ -62,16 +65,13 @@ int MainWindow::IniNewChild() {
   } catch (const std::bad_alloc&) {
   } catch (const Failure& f) {
     if (f.number() != err::kOutOfMemory) {
-      state_.suppressChartOptionClick = false;
       reporter_->ReportError("IniNewChild", f.number(), statement, f.text());
       return 0;
     }
   } catch (const std::exception& e) {
-    state_.suppressChartOptionClick = false;
     reporter_->ReportError("IniNewChild", err::kInternalError, statement, e.what());
     return 0;
   }
-  state_.suppressChartOptionClick = false;
   prompt_.Message(Tr(state_.language, "Na bitte, geschafft: OUT OF MEMORY",
                      "i told you so, now: OUT OF MEMORY"),
                   "", Buttons::Ok, false);
@@ -128,7 +128,6 @@ void MainWindow::Resort(ListWindow& list) {
 }
 
 void MainWindow::OnChartOptionClicked(ListWindow&, int) {
-  if (state_.suppressChartOptionClick) return;
   state_.currentList = ActiveTag();
   // The chart is not redrawn: both surfaces already hold their drawing.
   if (ListWindow* list = listWindow(state_.currentList)) list->LayOutChart(*reporter_);

@@ -24,7 +24,6 @@ struct ProgramState {
   ChartType defaultChart = static_cast<ChartType>(ini::kDefaultChartDefault);
   ColumnWidths columnWidths{ini::kColumnDefault[0], ini::kColumnDefault[1], ini::kColumnDefault[2],
                             ini::kColumnDefault[3]};
-  bool suppressChartOptionClick = false;
   ListWindowTable listWindows;
   ResultTable resultTable = ResultTable(2);  // the shared Result table
   ScanOptions scanOptions;  // in force for the next analysis (Options menu)

@@ -69,7 +69,7 @@ TEST(ListWindow, ClosingStoresTheActiveWindowsWidthsAndTheChartType) {
   const int slot = h.window->IniNewChild();
   EXPECT_EQ(slot, 3);
   EXPECT_EQ(h.window->listWindow(3)->selectedChartType(), ChartType::Pie);
-  EXPECT_FALSE(h.window->state().suppressChartOptionClick);
+  EXPECT_FALSE(h.window->listWindow(3)->signalsBlocked());
 
   // Nor is it a chart-type click on the window active meanwhile, as a script
   // run opens each window over the one before: that one stays in list view.
@@ -156,7 +156,7 @@ TEST(ListWindow, AFailedOpeningIsReported) {
     ASSERT_EQ(h.prompt.shown.size(), 1u);
     EXPECT_EQ(h.prompt.shown[0].text.rfind(c.message, 0), 0u) << h.prompt.shown[0].text;
     EXPECT_EQ(h.window->state().listWindows.Open().size(), 1u);
-    EXPECT_FALSE(h.window->state().suppressChartOptionClick);
+    EXPECT_FALSE(h.window->listWindow(2)->signalsBlocked());
   }
 }
 
