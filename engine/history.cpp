@@ -14,6 +14,7 @@
 
 #include "engine/failure.h"
 #include "engine/scanner.h"
+#include "engine/utf8.h"
 
 namespace dw {
 
@@ -41,7 +42,7 @@ void AppendEscaped(std::string& out, std::string_view name) {
     const auto b = static_cast<unsigned char>(c);
     if (c == '\\') {
       out += "\\\\";
-    } else if (b < 0x20 || b == 0x7F) {
+    } else if (IsControlByte(b)) {
       out += "\\x";
       out += kHex[b >> 4];
       out += kHex[b & 15];

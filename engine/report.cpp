@@ -47,7 +47,7 @@ std::string ReportText(std::string_view utf8) {
   std::string text = ToWindows1252(utf8);
   for (char& c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
+    if (IsControlByte(b)) c = '?';
   }
   return text;
 }

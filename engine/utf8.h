@@ -12,4 +12,8 @@ namespace dw {
 // short, anything beyond U+10FFFF). i must be below s.size().
 std::size_t SequenceLength(std::string_view s, std::size_t i);
 
+// A C0 control character or DEL: bytes that a writer must not pass on as they
+// are, since a terminal or a reader of lines would obey them.
+constexpr bool IsControlByte(unsigned char b) { return b < 0x20 || b == 0x7F; }
+
 }  // namespace dw

@@ -28,7 +28,7 @@ std::string TerminalText(std::string_view bytes) {
     const std::size_t n = SequenceLength(bytes, i);
     // U+0080..U+009F are C2 80..C2 9F.
     const bool c1 = n == 2 && b == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) <= 0x9F;
-    if (n == 0 || b < 0x20 || b == 0x7F || c1) {
+    if (n == 0 || IsControlByte(b) || c1) {
       const std::size_t escaped = c1 ? 2 : 1;
       for (std::size_t k = 0; k < escaped; ++k) {
         AppendEscaped(out, static_cast<unsigned char>(bytes[i + k]));
