@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "scan_doubles.h"
+#include "support/grid_rows.h"
 
 namespace dw {
 namespace {
 
-using testing::RecordingHost;
-using testing::Reported;
+using namespace testing;
 
 // A grid holding the header, `rows` (path, files, MB, %) and the empty row.
 GridStore GridWith(const std::vector<std::vector<std::string>>& rows) {
@@ -27,12 +27,6 @@ GridStore GridWith(const std::vector<std::vector<std::string>>& rows) {
     for (int c = 1; c < 4; ++c) g.setText(at, c, r[static_cast<std::size_t>(c)]);
   }
   return g;
-}
-
-std::vector<std::string> RowTexts(const GridStore& g, int row) {
-  std::vector<std::string> out;
-  for (int c = 0; c < GridStore::kColumns; ++c) out.push_back(g.text(row, c));
-  return out;
 }
 
 TEST(ClearGrid, LeavesTheHeaderOfThisMomentAndOneEmptyRow) {

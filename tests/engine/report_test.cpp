@@ -11,10 +11,7 @@
 namespace dw {
 namespace {
 
-using testing::FailureOf;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using namespace testing;
 
 TEST(Windows1252, OneByteForEveryCharacter) {
   struct Case {

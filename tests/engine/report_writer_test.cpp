@@ -21,10 +21,7 @@ namespace dw {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FailureOf;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using namespace testing;
 
 TEST(ReportLinks, ALinkOfAnotherUserInAFolderOthersCanWriteIsNeverFollowed) {
   enum class Owner { kUser, kOther, kRoot };

@@ -6,24 +6,12 @@
 #include <vector>
 
 #include "scan_doubles.h"
+#include "support/grid_rows.h"
 
 namespace dw {
 namespace {
 
-using testing::Dir;
-using testing::FakeDir;
-using testing::FakeSource;
-using testing::RecordingHost;
-using testing::Reported;
-using Rows = std::vector<std::vector<std::string>>;
-
-Rows AllRows(const GridStore& g) {
-  Rows out;
-  for (int r = 1; r < g.rowCount(); ++r) {
-    out.push_back({g.text(r, 0), g.text(r, 1), g.text(r, 2), g.text(r, 3)});
-  }
-  return out;
-}
+using namespace testing;
 
 struct RunFixture {
   GridStore grid;

@@ -22,14 +22,14 @@
 #include "scan_doubles.h"
 #include "support/file_faults.h"
 #include "support/fixture_tree.h"
+#include "support/grid_rows.h"
 
 extern char** environ;
 
 namespace dw {
 namespace {
 
-using testing::FixtureTree;
-using testing::RecordingHost;
+using namespace testing;
 
 TEST(ScanFilter, WhichEntriesAPatternTakes) {
   struct Case {
@@ -128,9 +128,7 @@ Scan ScanWith(const std::string& root, DirectorySource& source, const ScanOption
   GetDirSpace(root, totals, grid, host, EnglishNumbers(), source, options);
   EXPECT_TRUE(host.reports.empty());
   Scan s;
-  for (int r = 1; r <= grid.rowCount() - 2; ++r) {
-    s.rows.push_back({grid.text(r, 0), grid.text(r, 1), grid.text(r, 2)});
-  }
+  s.rows = DataRows(grid);
   s.totals = {totals.totalFiles, totals.totalBytes};
   return s;
 }

@@ -18,17 +18,14 @@
 #include "scan_doubles.h"
 #include "support/file_faults.h"
 #include "support/fixture_tree.h"
+#include "support/grid_rows.h"
 
 extern char** environ;
 
 namespace dw {
 namespace {
 
-using testing::FaultyReader;
-using testing::FixtureTree;
-using testing::RecordingHost;
-using testing::Reported;
-using Rows = std::vector<std::vector<std::string>>;
+using namespace testing;
 
 struct Result {
   Rows rows;  // the start directory first, the branches sorted by path
@@ -45,9 +42,7 @@ Result ScanTree(const std::string& start, DirReader& reader,
   LocalDirectorySource source(reader);
   Result r;
   GetDirSpace(start, r.totals, grid, host, fmt, source);
-  for (int row = 1; row <= grid.rowCount() - 2; ++row) {
-    r.rows.push_back({grid.text(row, 0), grid.text(row, 1), grid.text(row, 2)});
-  }
+  r.rows = DataRows(grid);
   // Listing order is the file system's; compare branches in a fixed order.
   if (r.rows.size() > 2) std::sort(r.rows.begin() + 1, r.rows.end());
   r.reports = host.reports;

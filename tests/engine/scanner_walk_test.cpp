@@ -8,24 +8,12 @@
 #include "engine/grid_ops.h"
 #include "engine/scanner.h"
 #include "scan_doubles.h"
+#include "support/grid_rows.h"
 
 namespace dw {
 namespace {
 
-using testing::Dir;
-using testing::FakeDir;
-using testing::FakeSource;
-using testing::RecordingHost;
-using testing::Reported;
-using Rows = std::vector<std::vector<std::string>>;
-
-// Path, files and megabytes of every data row.
-Rows DataRows(const GridStore& g) {
-  Rows out;
-  for (int r = 1; r <= g.rowCount() - 2; ++r)
-    out.push_back({g.text(r, 0), g.text(r, 1), g.text(r, 2)});
-  return out;
-}
+using namespace testing;
 
 struct Scan {
   GridStore grid;
