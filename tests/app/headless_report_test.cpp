@@ -60,6 +60,21 @@ HeadlessOutput OutputTo(const Captured& out, const Captured& err) {
   return io;
 }
 
+// The awkward tree and the name of a report to be written outside it.
+struct ReportBeside {
+  ReportBeside() { MakeTree(tree); }
+  FixtureTree tree;
+  TempDir scratch;
+  std::string report = (scratch / "r.txt").string();
+};
+
+// Standard output and error captured apart, with English numbers and a fixed
+// date.
+struct Streams {
+  Captured out, err;
+  HeadlessOutput io = OutputTo(out, err);
+};
+
 // The date of a block's second line replaced, so that two saves compare.
 std::string WithDate(std::string block, const std::string& date) {
   const std::size_t start = block.find("\r\n") + 2;
@@ -84,12 +99,11 @@ TEST(HeadlessReport, WritesTheBytesThatSaveWritesForTheSameTree) {
     h.prompt.files = {saved};
     h.Click("SpeichernButton");
 
-    const Captured out, err;
-    HeadlessOutput io = OutputTo(out, err);
+    Streams s;
     const std::string written = (h.dir / "written.txt").string();
-    EXPECT_EQ(WriteReports(written, LanguageFromCode(code), {tree.root()}, io), exit_code::kOk);
-    EXPECT_EQ(err.text(), "");
-    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(WriteReports(written, LanguageFromCode(code), {tree.root()}, s.io), exit_code::kOk);
+    EXPECT_EQ(s.err.text(), "");
+    EXPECT_EQ(s.out.text(), "");
     const std::string block = ReadBytes(written);
     EXPECT_EQ(WithDate(ReadBytes(saved), "20/12/2026 10:00:00"), block) << code;
     EXPECT_NE(block.find(code == std::string("D") ? "Gesamt: " : "Total: "), std::string::npos);
@@ -101,13 +115,12 @@ TEST(HeadlessReport, ExclusionsInForceAreNamedBelowTheTotals) {
   tree.File("keep/a", 1000000);
   tree.File("skip/b", 2000000);
   tree.File("keep/old.iso", 3000000);
-  const Captured out, err;
-  HeadlessOutput io = OutputTo(out, err);
+  Streams s;
   const std::string written = tree.Path("report.txt");
   ScanOptions options;
   options.exclude = {"skip", "*.iso", "report.txt"};
-  EXPECT_EQ(WriteReports(written, Language::English, {tree.root()}, io, options), exit_code::kOk);
-  EXPECT_EQ(WriteReports(written, Language::English, {tree.root()}, io), exit_code::kOk);
+  EXPECT_EQ(WriteReports(written, Language::English, {tree.root()}, s.io, options), exit_code::kOk);
+  EXPECT_EQ(WriteReports(written, Language::English, {tree.root()}, s.io), exit_code::kOk);
   const std::string both = ReadBytes(written);
   const std::size_t second = both.find("COMPUTE USED DISKSPACE", 1);
   ASSERT_NE(second, std::string::npos);
@@ -158,10 +171,9 @@ TEST(HeadlessReport, AppendsBlocksAndReportsEachFailureOnItsOwnLine) {
   };
   for (const Case& c : cases) {
     WriteBytes(report, "earlier text\r\n");
-    const Captured out, err;
-    HeadlessOutput io = OutputTo(out, err);
-    EXPECT_EQ(WriteReports(c.file, Language::English, c.dirs, io), c.exitCode) << c.name;
-    EXPECT_EQ(err.text(), c.err) << c.name;
+    Streams s;
+    EXPECT_EQ(WriteReports(c.file, Language::English, c.dirs, s.io), c.exitCode) << c.name;
+    EXPECT_EQ(s.err.text(), c.err) << c.name;
     const std::string text = ReadBytes(report);
     EXPECT_EQ(text.rfind("earlier text\r\n", 0), 0u) << c.name;
     EXPECT_EQ(Blocks(text).size(), static_cast<std::size_t>(c.blocks)) << c.name;
@@ -169,23 +181,19 @@ TEST(HeadlessReport, AppendsBlocksAndReportsEachFailureOnItsOwnLine) {
 }
 
 TEST(HeadlessReport, AFullDiskIsReportedForEachBlockThatDoesNotFit) {
-  const FixtureTree tree;
-  MakeTree(tree);
-  const TempDir scratch;
-  const std::string report = (scratch / "r.txt").string();
-  const Captured out, err;
-  HeadlessOutput io = OutputTo(out, err);
-  ASSERT_EQ(WriteReports(report, Language::English, {tree.root()}, io), exit_code::kOk);
-  const std::string block = ReadBytes(report);
+  const ReportBeside t;
+  Streams s;
+  ASSERT_EQ(WriteReports(t.report, Language::English, {t.tree.root()}, s.io), exit_code::kOk);
+  const std::string block = ReadBytes(t.report);
   int code = 0;
   {
     // Room for the block written and one more, not for a third.
     const FileSizeLimit limit(2 * block.size());
-    code = WriteReports(report, Language::English, {tree.root(), tree.root()}, io);
+    code = WriteReports(t.report, Language::English, {t.tree.root(), t.tree.root()}, s.io);
   }
   EXPECT_EQ(code, exit_code::kFailed);
-  EXPECT_EQ(err.text(), "dirweigh: " + report + ": Disk full\n");
-  EXPECT_EQ(ReadBytes(report), block + block);
+  EXPECT_EQ(s.err.text(), "dirweigh: " + t.report + ": Disk full\n");
+  EXPECT_EQ(ReadBytes(t.report), block + block);
 }
 
 // A report named in a shared folder where another user has put a link to
@@ -201,10 +209,9 @@ TEST(HeadlessReport, AnotherUsersLinkInASharedFolderIsRefused) {
   const std::string report = (shared / "disk.txt").string();
   WriteBytes(scratch / "victim", "victim\n");
   ASSERT_TRUE(LinkOwnedBy(scratch / "victim", report, kNobody));
-  const Captured out, err;
-  HeadlessOutput io = OutputTo(out, err);
-  EXPECT_EQ(WriteReports(report, Language::English, {tree.root()}, io), exit_code::kFailed);
-  EXPECT_EQ(err.text(), "dirweigh: " + report + ": Path/File access error\n");
+  Streams s;
+  EXPECT_EQ(WriteReports(report, Language::English, {tree.root()}, s.io), exit_code::kFailed);
+  EXPECT_EQ(s.err.text(), "dirweigh: " + report + ": Path/File access error\n");
   EXPECT_EQ(ReadBytes(scratch / "victim"), "victim\n");
 }
 
@@ -228,9 +235,8 @@ TEST(HeadlessReport, TheLanguageIsTheGivenOneElseTheStoredOneElseEnglish) {
     const std::string report = (scratch / "r.txt").string();
     std::vector<std::string> args{"dirweigh", "--report", report, tree.root()};
     args.insert(args.end(), c.langOption.begin(), c.langOption.end());
-    const Captured out, err;
-    HeadlessOutput io = OutputTo(out, err);
-    EXPECT_EQ(RunWithoutWindow(ParseCommandLine(args), settings, io), exit_code::kOk);
+    Streams s;
+    EXPECT_EQ(RunWithoutWindow(ParseCommandLine(args), settings, s.io), exit_code::kOk);
     EXPECT_EQ(ReadBytes(report).rfind(c.firstLine, 0), 0u) << c.settings;
     // A report run leaves the desktop program's settings as they were.
     EXPECT_EQ(ReadBytes(settings.path()), c.settings);
@@ -238,20 +244,17 @@ TEST(HeadlessReport, TheLanguageIsTheGivenOneElseTheStoredOneElseEnglish) {
 }
 
 TEST(HeadlessReport, CtrlCEndsTheScanAndNothingMoreIsWritten) {
-  const FixtureTree tree;
-  MakeTree(tree);
-  const TempDir scratch;
-  const std::string report = (scratch / "r.txt").string();
-  WriteBytes(report, "earlier text\r\n");
+  const ReportBeside t;
+  WriteBytes(t.report, "earlier text\r\n");
   for (const bool csv : {false, true}) {
-    const Captured out, err;
-    HeadlessOutput io = OutputTo(out, err);
-    io.yieldHook = [] { std::raise(SIGINT); };
-    const int code = csv ? WriteCsv(tree.root(), io)
-                         : WriteReports(report, Language::English, {tree.root(), tree.root()}, io);
+    Streams s;
+    s.io.yieldHook = [] { std::raise(SIGINT); };
+    const int code =
+        csv ? WriteCsv(t.tree.root(), s.io)
+            : WriteReports(t.report, Language::English, {t.tree.root(), t.tree.root()}, s.io);
     EXPECT_EQ(code, exit_code::kInterrupted) << csv;
-    EXPECT_EQ(ReadBytes(report), "earlier text\r\n");
-    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(ReadBytes(t.report), "earlier text\r\n");
+    EXPECT_EQ(s.out.text(), "");
     // The handler is gone again: Ctrl+C outside a scan ends the program.
     struct sigaction now {};
     ::sigaction(SIGINT, nullptr, &now);
@@ -276,16 +279,15 @@ TEST(HeadlessReport, CtrlCBeforeTheFirstBlockLeavesNoFileItCreated) {
   for (const Case& c : cases) {
     const TempDir scratch;
     const std::string report = (scratch / "r.txt").string();
-    const Captured out, err;
-    HeadlessOutput io = OutputTo(out, err);
+    Streams s;
     // A scan that waits for a slow read yields too, even in a folder with
     // nothing below it: where a block must be written first, Ctrl+C comes
     // only once it is there.
-    io.yieldHook = [&] {
+    s.io.yieldHook = [&] {
       std::error_code ec;
       if (!c.fileStays || std::filesystem::file_size(report, ec) > 0) std::raise(SIGINT);
     };
-    EXPECT_EQ(WriteReports(report, Language::English, c.dirs, io), exit_code::kInterrupted)
+    EXPECT_EQ(WriteReports(report, Language::English, c.dirs, s.io), exit_code::kInterrupted)
         << c.name;
     ASSERT_EQ(std::filesystem::exists(report), c.fileStays) << c.name;
     if (c.fileStays) {
@@ -331,21 +333,17 @@ TEST(HeadlessReport, DashAndTheNamesOfStandardOutputWriteThere) {
 TEST(HeadlessReport, ARunStartedWithCtrlCIgnoredKeepsIgnoringIt) {
   // As a background job of a script or under nohup: a Ctrl+C meant for the
   // foreground job must not end the report.
-  const FixtureTree tree;
-  MakeTree(tree);
-  const TempDir scratch;
-  const std::string report = (scratch / "r.txt").string();
-  const Captured out, err;
-  HeadlessOutput io = OutputTo(out, err);
-  io.yieldHook = [] { std::raise(SIGINT); };
+  const ReportBeside t;
+  Streams s;
+  s.io.yieldHook = [] { std::raise(SIGINT); };
   std::signal(SIGINT, SIG_IGN);
-  const int code = WriteReports(report, Language::English, {tree.root()}, io);
+  const int code = WriteReports(t.report, Language::English, {t.tree.root()}, s.io);
   struct sigaction now {};
   ::sigaction(SIGINT, nullptr, &now);
   std::signal(SIGINT, SIG_DFL);
   EXPECT_EQ(code, exit_code::kOk);
   EXPECT_EQ(now.sa_handler, SIG_IGN);
-  EXPECT_NE(ReadBytes(report).find("Total: "), std::string::npos);
+  EXPECT_NE(ReadBytes(t.report).find("Total: "), std::string::npos);
 }
 
 TEST(HeadlessReport, ShowsProgressOnATerminalInOneLineThatFits) {
@@ -402,12 +400,11 @@ TEST(HeadlessReport, AFailureLineNamesTheFolderThatFailed) {
   escape.throws = true;
   FakeSource source(Dir("r", 1, 10, {Dir("a", 1, 1, {Dir("b", 0, 0), deep}), escape}));
   const TempDir scratch;
-  const Captured out, err;
-  HeadlessOutput io = OutputTo(out, err);
-  io.source = &source;
-  EXPECT_EQ(WriteReports((scratch / "r.txt").string(), Language::English, {tree.root()}, io),
+  Streams s;
+  s.io.source = &source;
+  EXPECT_EQ(WriteReports((scratch / "r.txt").string(), Language::English, {tree.root()}, s.io),
             exit_code::kFailed);
-  EXPECT_EQ(err.text(),
+  EXPECT_EQ(s.err.text(),
             "dirweigh: " + tree.root() +
                 "/a/deep: GetFileSpace: error 57 (Device I/O error) in statement 3060\n"
                 "dirweigh: " +
@@ -424,12 +421,11 @@ TEST(HeadlessCsv, NamesReachATerminalEscapedAndAFileAsTheyAre) {
   tree.File("c1\xc2\x9b?25l/f", 20);
   for (const bool terminal : {true, false}) {
     SCOPED_TRACE(terminal);
-    const Captured out, err;
-    HeadlessOutput io = OutputTo(out, err);
-    io.outTerminal = terminal;
-    io.progress = terminal;
-    ASSERT_EQ(WriteCsv(tree.root(), io), exit_code::kOk);
-    const std::string csv = out.text();
+    Streams s;
+    s.io.outTerminal = terminal;
+    s.io.progress = terminal;
+    ASSERT_EQ(WriteCsv(tree.root(), s.io), exit_code::kOk);
+    const std::string csv = s.out.text();
     const std::string escaped[] = {"/esc\\033]0;title\\a", "/c1\\302\\233?25l"};
     const std::string raw[] = {"/esc\x1b]0;title\a", "/c1\xc2\x9b?25l"};
     for (int i = 0; i < 2; ++i) {
@@ -437,7 +433,7 @@ TEST(HeadlessCsv, NamesReachATerminalEscapedAndAFileAsTheyAre) {
       EXPECT_EQ(csv.find(raw[i]) != std::string::npos, !terminal) << csv;
     }
     // The progress line: its own "\r" and "\x1b[K", nothing from the names.
-    std::string progress = err.text();
+    std::string progress = s.err.text();
     for (std::size_t at; (at = progress.find("\x1b[K")) != std::string::npos;)
       progress.erase(at, 3);
     EXPECT_EQ(progress.find_first_of("\x1b\a\x9b"), std::string::npos) << progress;
@@ -447,11 +443,10 @@ TEST(HeadlessCsv, NamesReachATerminalEscapedAndAFileAsTheyAre) {
   }
 
   // An error line, on a terminal or not, is one line without controls.
-  const Captured out, err;
-  HeadlessOutput io = OutputTo(out, err);
+  Streams s;
   const std::string gone = tree.Path("gone\x1b[2J\xc2\x9b\n");
-  EXPECT_EQ(WriteCsv(gone, io), exit_code::kFailed);
-  EXPECT_EQ(err.text(),
+  EXPECT_EQ(WriteCsv(gone, s.io), exit_code::kFailed);
+  EXPECT_EQ(s.err.text(),
             "dirweigh: " + tree.root() + "/gone\\033[2J\\302\\233\\n: Path not found\n");
 }
 
@@ -504,14 +499,13 @@ TEST(HeadlessCsv, ReadsBackWithExactBytesAndNumbersForProgramsInEveryLocale) {
   };
   // German separators in the list ("1.234,57") leave the CSV as it is.
   for (const NumberFormat& numbers : {EnglishNumbers(), GermanNumbers()}) {
-    const Captured out, err;
-    HeadlessOutput io = OutputTo(out, err);
-    io.numbers = numbers;
-    ASSERT_EQ(WriteCsv(r, io), exit_code::kOk);
-    EXPECT_EQ(err.text(), "");
-    EXPECT_EQ(ParseCsv(out.text()), expected) << out.text();
-    EXPECT_NE(out.text().find("\"" + r + "/new\nline\","), std::string::npos);
-    EXPECT_EQ(out.text().substr(out.text().size() - 2), "\r\n");
+    Streams s;
+    s.io.numbers = numbers;
+    ASSERT_EQ(WriteCsv(r, s.io), exit_code::kOk);
+    EXPECT_EQ(s.err.text(), "");
+    EXPECT_EQ(ParseCsv(s.out.text()), expected) << s.out.text();
+    EXPECT_NE(s.out.text().find("\"" + r + "/new\nline\","), std::string::npos);
+    EXPECT_EQ(s.out.text().substr(s.out.text().size() - 2), "\r\n");
   }
 }
 
@@ -530,11 +524,10 @@ TEST(HeadlessCsv, EqualBytesGoByPathAndATreeWithoutBytesHasNoShares) {
   for (const Case& c : cases) {
     const FixtureTree tree;
     for (const auto& [name, bytes] : c.files) tree.File(name, bytes);
-    const Captured out, err;
-    HeadlessOutput io = OutputTo(out, err);
-    ASSERT_EQ(WriteCsv(tree.root(), io), exit_code::kOk) << c.name;
+    Streams s;
+    ASSERT_EQ(WriteCsv(tree.root(), s.io), exit_code::kOk) << c.name;
     std::vector<std::string> rows;
-    for (const auto& record : ParseCsv(out.text())) {
+    for (const auto& record : ParseCsv(s.out.text())) {
       if (record[0] == "path") continue;
       rows.push_back(record[0].substr(tree.root().size()) + "," + record[2] + "," + record[4]);
     }
