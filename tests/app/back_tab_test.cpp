@@ -4,23 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <algorithm>
 
-#include "tests/support/main_window_harness.h"
+#include "tests/support/focus_windows.h"
 
 namespace dw::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-void Press(bool forward) {
-  QWidget* focus = QApplication::focusWidget();
-  ASSERT_NE(focus, nullptr);
-  QKeyEvent key(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
-                forward ? Qt::NoModifier : Qt::ShiftModifier);
-  QApplication::sendEvent(focus, &key);
-}
 
 // The widgets the focus visits from `from` on, one key press at a time, until
 // it is back at `from` (at most `limit` presses), with the active child's tag
@@ -44,21 +33,12 @@ Walk WalkFrom(QWidget* from, bool forward, const MainWindow& window, int limit =
 
 TEST(BackTab, RetracesTabAndKeepsTheActiveChildWindow) {
   TempDir trees;
-  MakeFile(trees / "a" / "f", 1000);
-  MakeFile(trees / "b" / "g", 2000);
   MainWindowHarness h;
-  ASSERT_TRUE(h.Start());
-  QApplication::setActiveWindow(h.window.get());
-  h.Choose(trees.path());
-  ListWindow* filled = h.window->listWindow(2);
-  h.Activate(filled);
-  h.Click("StartButton");
-  h.ActivateSelectWindow();
-  // A second, empty list window: it comes last in the frame's focus chain,
-  // where Qt's own Shift+Tab ended.
-  ListWindow* empty = h.window->listWindow(h.window->IniNewChild());
-
-  enum class Active { Filled, Empty, Select };
+  // The empty list window comes last in the frame's focus chain, where Qt's
+  // own Shift+Tab ended.
+  FocusWindows windows;
+  ASSERT_NO_FATAL_FAILURE(windows.Open(h, trees.path()));
+  using Active = FocusWindows::Active;
   struct Case {
     const char* name;
     Active active;
@@ -78,9 +58,7 @@ TEST(BackTab, RetracesTabAndKeepsTheActiveChildWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.active == Active::Filled) h.Activate(filled);
-    if (c.active == Active::Empty) h.Activate(empty);
-    if (c.active == Active::Select) h.ActivateSelectWindow();
+    windows.Activate(h, c.active);
     const int tag = h.window->ActiveTag();
     QWidget* from = h.Button(c.from);
 

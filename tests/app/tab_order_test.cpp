@@ -4,39 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 
+#include "tests/support/focus_windows.h"
 #include "tests/support/script_harness.h"
 
 namespace dw::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-class TabOrder : public ::testing::Test {
+class TabOrder : public ::testing::Test, public FocusWindows {
  protected:
-  void SetUp() override {
-    const fs::path root = h.dir / "tree";
-    MakeFile(root / "a" / "f", 1000);
-    MakeFile(root / "b" / "g", 2000);
-    ASSERT_TRUE(h.Start());
-    QApplication::setActiveWindow(h.window.get());
-    h.Choose(root);
-    filled = h.window->listWindow(2);
-    h.Activate(filled);
-    h.Click("StartButton");
-    h.ActivateSelectWindow();
-    empty = h.window->listWindow(h.window->IniNewChild());
-  }
-
-  // Presses Tab (forward) or Shift+Tab where the focus is.
-  static void Press(bool forward) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QKeyEvent key(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab,
-                  forward ? Qt::NoModifier : Qt::ShiftModifier);
-    QApplication::sendEvent(focus, &key);
-  }
+  void SetUp() override { Open(h, h.dir / "tree"); }
 
   QWidget* Control(ListWindow* list, const char* name, int index = -1) const {
     return list->controls().find(name, index);
@@ -46,12 +23,9 @@ class TabOrder : public ::testing::Test {
   }
 
   MainWindowHarness h;
-  ListWindow* filled = nullptr;
-  ListWindow* empty = nullptr;
 };
 
 TEST_F(TabOrder, TabStaysWithTheActiveChildWindow) {
-  enum class Active { Filled, Empty, Select };
   struct Case {
     const char* name;
     Active active;
@@ -73,9 +47,7 @@ TEST_F(TabOrder, TabStaysWithTheActiveChildWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.active == Active::Filled) h.Activate(filled);
-    if (c.active == Active::Empty) h.Activate(empty);
-    if (c.active == Active::Select) h.ActivateSelectWindow();
+    Activate(h, c.active);
     const int tag = h.window->ActiveTag();
     h.Button(c.from)->setFocus(Qt::OtherFocusReason);
     Press(c.forward);
