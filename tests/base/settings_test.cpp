@@ -151,6 +151,11 @@ TEST_F(SettingsFile, AWriteChangesOnlyItsOwnValue) {
       {"missing section appended with the file's line ends", "[Setup]\r\nSprache=D", "Settings",
        "DefaultChart", "2", "[Setup]\r\nSprache=D\r\n\r\n[Settings]\r\nDefaultChart=2\r\n"},
       {"empty file", "", "Setup", "Sprache", "D", "[Setup]\nSprache=D\n"},
+      // A lone CR ends the last line as CR LF would; the file keeps CR LF.
+      {"a header ending in a lone CR", "[Setup]\r", "Setup", "Sprache", "E",
+       "[Setup]\r\nSprache=E\r\n"},
+      {"a section after a header ending in a lone CR", "[Setup]\r", "Settings", "DefaultChart",
+       "2", "[Setup]\r\n\r\n[Settings]\r\nDefaultChart=2\r\n"},
       {"broken lines kept", "[Setup\ngarbage \x01\x02\xFF\n[Setup]\nno equals sign\nSprache=D\n",
        "Setup", "Sprache", "E",
        "[Setup\ngarbage \x01\x02\xFF\n[Setup]\nno equals sign\nSprache=E\n"},
@@ -160,6 +165,7 @@ TEST_F(SettingsFile, AWriteChangesOnlyItsOwnValue) {
     WriteBytes(path, c.before);
     EXPECT_TRUE(file.WritePrivateProfileString(c.section, c.key, c.value)) << c.name;
     EXPECT_EQ(ReadBytes(path), c.after) << c.name;
+    EXPECT_EQ(file.GetPrivateProfileString(c.section, c.key, "?"), c.value) << c.name;
   }
 }
 
