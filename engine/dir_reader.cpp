@@ -208,6 +208,45 @@ std::vector<MountEntry> ReadMounts() {
   return mounts;
 }
 
+bool OnRemoteFileSystem(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case 0x65735546:  // fuse
+    case 0x6969:      // nfs
+    case 0xff534d42:  // cifs
+    case 0xfe534d42:  // smb2
+    case 0x517b:      // smb
+    case 0x01021997:  // 9p
+    case 0x00c36400:  // ceph
+    case 0x5346414f:  // afs
+    case 0x73757245:  // coda
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool RemoteMountBelow(int fd) {
+  char link[64];
+  // The calling thread's table, which need not be the process's.
+  std::snprintf(link, sizeof link, "/proc/thread-self/fd/%d", fd);
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n <= 0 || target[0] != '/') return false;
+  std::string start(target, static_cast<std::size_t>(n));
+  if (start.back() != '/') start += '/';
+  for (const MountEntry& m : ReadMounts()) {
+    if (m.point.size() + 1 <= start.size() || (m.point + '/').compare(0, start.size(), start) != 0) {
+      continue;
+    }
+    for (const std::string_view remote : {"fuse", "nfs", "cifs", "smb", "9p", "ceph", "afs", "coda"}) {
+      if (std::string_view(m.type).substr(0, remote.size()) == remote) return true;
+    }
+  }
+  return false;
+}
+
 void DirReader::Close(int fd) {
   if (fd < 0) return;
   SetKnown(fd, kNotOpened);

@@ -38,7 +38,6 @@ struct FileLinks {
   std::uint64_t inode = 0;
 };
 
-// One reader serves one thread; it lists one directory at a time.
 // A line of /proc/self/mountinfo: where, what file system, which device.
 struct MountEntry {
   std::string point;
@@ -48,6 +47,15 @@ struct MountEntry {
 
 // The mounts the process sees (none where /proc cannot be read).
 std::vector<MountEntry> ReadMounts();
+
+// Whether the open directory fd is on a network file system or FUSE (by
+// its statfs type), where every request goes to a server or a daemon.
+bool OnRemoteFileSystem(int fd);
+// Whether a network file system or FUSE is mounted below the open
+// directory fd (by the mount table, without touching the mounts).
+bool RemoteMountBelow(int fd);
+
+// One reader serves one thread; it lists one directory at a time.
 
 class DirReader {
  public:

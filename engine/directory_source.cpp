@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/failure.h"
+#include "engine/parent_descriptors.h"
 #include "engine/scanner.h"
 
 namespace dw {
@@ -61,16 +62,6 @@ DirListing Unreadable() {
   return out;
 }
 
-void Fail(DirListing& out, int number, long statement) {
-  out.outcome = DirListing::Outcome::Failed;
-  out.files = 0;
-  out.bytes = 0;
-  out.linked.clear();
-  out.number = number;
-  out.statement = statement;
-  out.text = ErrorText(number);
-}
-
 // Counts one file in listing order; false when its error makes the whole
 // directory unreadable. After a reported failure later files no longer count.
 // A file of several names (links > 1) is noted for the walk to count once.
@@ -86,7 +77,7 @@ bool CountFile(DirListing& out, int statError, std::int64_t length, std::uint64_
   } else if (IsDirectoryLevel(statError)) {
     return false;
   } else {
-    Fail(out, ErrorNumberFromErrno(statError), 3060);
+    MarkFailed(out, ErrorNumberFromErrno(statError), 3060);
   }
   return true;
 }
@@ -103,7 +94,7 @@ constexpr std::size_t kBatchesInFlight = 64;
 // The batches of the directory being listed; waits for all of them on every
 // way out, since they use its descriptor. Batches done at the front are
 // counted into the listing while it goes on and let go of their buffers at
-// once (a directory of 300,000 files held 10 MB until the scan ended).
+// once: a huge directory's would otherwise be held until the scan ends.
 class Batches {
  public:
   Batches(DirReader& reader, StatPool& pool, int fd, const std::atomic<bool>* cancel,
@@ -265,6 +256,16 @@ class Batches {
 
 }  // namespace
 
+void MarkFailed(DirListing& out, int number, long statement) {
+  out.outcome = DirListing::Outcome::Failed;
+  out.files = 0;
+  out.bytes = 0;
+  out.linked.clear();
+  out.number = number;
+  out.statement = statement;
+  out.text = ErrorText(number);
+}
+
 void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* cancel, int fd) {
   const int dirFd = fd >= 0 ? fd : batch.dirFd;
   for (std::size_t k = 0; k < batch.at.size(); ++k) {
@@ -294,7 +295,7 @@ void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* 
 DirListing OpenFailure(int errnoValue) {
   if (IsDirectoryLevel(errnoValue)) return Unreadable();
   DirListing out;
-  Fail(out, ErrorNumberFromErrno(errnoValue), 3010);
+  MarkFailed(out, ErrorNumberFromErrno(errnoValue), 3010);
   return out;
 }
 
@@ -352,10 +353,10 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
     if (listError != 0) {
       if (IsDirectoryLevel(listError)) return Unreadable();
       // Before the first entry the listing failed; after it, the file loop.
-      Fail(out, ErrorNumberFromErrno(listError), listedAny ? 3060 : 3050);
+      MarkFailed(out, ErrorNumberFromErrno(listError), listedAny ? 3060 : 3050);
     }
   } catch (const std::bad_alloc&) {
-    Fail(out, err::kOutOfMemory, 3060);
+    MarkFailed(out, err::kOutOfMemory, 3060);
   }
   return out;
 }
@@ -372,6 +373,26 @@ int DescriptorsLeft() {
     ::closedir(d);
   }
   return static_cast<int>(std::min<rlim_t>(rl.rlim_cur, INT_MAX)) - std::max(0, open);
+}
+
+int ThreadsForAddressSpace() {
+  struct rlimit as;
+  if (getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return INT_MAX;
+  long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "re")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  const double used = static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  struct rlimit stack;
+  double perThread = 8.0 * 1024 * 1024;
+  if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
+    perThread = static_cast<double>(stack.rlim_cur);
+  }
+  perThread += 64.0 * 1024 * 1024;
+  const double left = static_cast<double>(as.rlim_cur) - used;
+  if (left <= 0) return 0;
+  return static_cast<int>(std::min(left / 2 / perThread, 1e6));
 }
 
 LocalDirectorySource::LocalDirectorySource()
@@ -415,15 +436,17 @@ int LocalDirectorySource::EnsureOpen(std::size_t level) {
   std::size_t open = level;
   while (open > 0 && levels_[open].fd < 0) --open;
   if (levels_[open].fd < 0) return -EBADF;
-  for (std::size_t k = open + 1; k <= level; ++k) {
-    const int fd = reader_.Open(levels_[k - 1].fd, levels_[k].name.c_str(), false);
-    if (fd < 0) return fd;
-    levels_[k].fd = fd;
-    ++open_;
-    lowestOpen_ = std::min(lowestOpen_, k);
-    Limit();
-  }
-  return levels_[level].fd;
+  const int fd = OpenDown(
+      reader_, levels_[open].fd, level - open,
+      [&](std::size_t k) { return levels_[open + 1 + k].name.c_str(); },
+      [&](std::size_t k, int opened) {
+        levels_[open + 1 + k].fd = opened;
+        ++open_;
+        lowestOpen_ = std::min(lowestOpen_, open + 1 + k);
+        Limit();
+        return true;
+      });
+  return fd < 0 ? fd : levels_[level].fd;
 }
 
 DirListing LocalDirectorySource::ReadStart(const std::string& path) {

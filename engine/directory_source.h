@@ -67,6 +67,11 @@ class DirectorySource {
 // now (a large number without a limit).
 int DescriptorsLeft();
 
+// Threads the address space left can hold: each reserves its stack and, in
+// the C library, an arena of its own for what it allocates (64 MB on 64-bit
+// systems). Half of what is left stays for the scan's data and the program.
+int ThreadsForAddressSpace();
+
 // Files of one directory whose lengths are read apart from its listing, so
 // that several threads can stat a big directory together.
 struct StatBatch {
@@ -132,6 +137,10 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
 
 // The listing for a directory that could not be opened (errno).
 DirListing OpenFailure(int errnoValue);
+
+// Makes out the listing of a directory that failed with error `number` at
+// `statement`, with that error's text: nothing in it counts.
+void MarkFailed(DirListing& out, int number, long statement);
 
 // Reads each directory when the walk asks for it. Keeps the start directory
 // and the last few levels open and reopens an ancestor from the nearest open

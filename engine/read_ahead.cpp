@@ -1,55 +1,38 @@
 #include "engine/read_ahead.h"
 
 #include <fcntl.h>
-#include <linux/futex.h>
-#include <linux/openat2.h>
-#include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <ctime>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <shared_mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/failure.h"
+#include "engine/parent_descriptors.h"
+#include "engine/read_ahead_slot.h"
 #include "engine/scanner.h"
+#include "engine/task_deques.h"
 
+// The threads of a scan and what they do: the front reader and the workers
+// reading, the walk taking what they read. Their data are the parts this
+// file works over: the slots and their blocks (read_ahead_slot.h), the
+// parent descriptors, the threads' descriptor tables and the budget
+// (parent_descriptors.h), and the deques, batches and sleep words
+// (task_deques.h).
 namespace dw {
 
 namespace {
-
-// A slot's state word: its phase, and two marks.
-constexpr unsigned kPending = 0;
-constexpr unsigned kReading = 1;
-constexpr unsigned kDone = 2;
-constexpr unsigned kPhase = 3;
-constexpr unsigned kWalkWaits = 4;  // the walk sleeps on this slot
-constexpr unsigned kDropped = 8;    // the walk will never ask for it
-// Done, and so is everything below it: a search for unread directories can
-// pass it by. Done slots never change their children, so this stays true.
-constexpr unsigned kSettled = 16;
-// Pending again: a worker ran out of descriptors or memory on it, so only
-// the front reader (the walk's own) reads it, as the one-thread scan would.
-constexpr unsigned kFallback = 32;
 
 // How often the walk looks at a slot being read before it sleeps on it: a
 // longer spin only takes a core from the workers where cores are few.
@@ -99,289 +82,16 @@ constexpr std::size_t kSweepSlack = 64;
 // Descriptors a worker may hold at once besides the shared parents.
 constexpr int kWorkerDescriptors = 3;
 
-// The walk sleeps on a slot's state word with a timeout, which the
-// standard library's wait does not offer; the futex is the same word.
-void FutexWait(const void* word, unsigned seen, int ms) {
-  struct timespec ts {
-    ms / 1000, (ms % 1000) * 1000000L
-  };
-  ::syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, seen, &ts, nullptr, 0);
-}
-
-void FutexWakeAll(const void* word) {
-  ::syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-}
-
-std::int64_t NowNs() {
-  struct timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
 }
 
-// The descriptor table the calling thread opens in: 0 for the process's
-// own, which most threads share; a reading thread of a scan gets one of its
-// own, copied from the table it was started on, so that its opens and
-// closes take no lock the other threads wait for (a quarter of all CPU
-// time at 15 cores, on the process's table). A number means something
-// only in its own table.
-thread_local int tTable = 0;
-std::atomic<int> lastTable{0};
-// ThreadSanitizer keeps one table of descriptors for the process: the same
-// number in two threads' own tables would look like a race to it.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kOwnTables = false;
-#else
-constexpr bool kOwnTables = true;
-#endif
-
-// The thread that opened a shared descriptor: only its table has it, so
-// only it closes it. Others post the descriptors they let go of last.
-struct FdOwner {
-  DirReader* reader = nullptr;
-  int table = 0;
-  std::mutex mu;
-  std::vector<int> mail;  // to close, posted by threads of other tables
-  std::atomic<bool> hasMail{false};
-};
-
-// A directory's descriptor, kept for its subdirectories to open from.
-struct SharedFd {
-  std::atomic<int> refs{0};  // subdirectories yet to open it, plus pins; 0: closed
-  int fd = -1;
-  FdOwner* owner = nullptr;  // the thread that opened it
-};
-
-struct Slot;
-
-// A directory's subdirectories, made together from its listing and freed
-// together once nothing can reach them: the walk has left the directory for
-// good and no thread or task holds one of them.
-struct Block {
-  // The walk's hold (let go when it leaves the directory for good), one per
-  // task, request or thread that may still look at one of the slots, and
-  // one per block of their subdirectories, which find their way up by
-  // their parents.
-  std::atomic<int> refs{0};
-  Block* up = nullptr;  // the block of the directory's own slot
-  Slot* of = nullptr;   // the directory's slot
-  std::unique_ptr<Slot[]> slots;
-  std::size_t count = 0;
-};
-
-// A directory the walk will reach: known from its parent's listing. Kept
-// small, since the look-ahead holds many: a whole listing in each, and a
-// vector of pointers to the children, took twice as much.
-struct Slot {
-  std::atomic<unsigned> state{kPending};
-  // Owes one release to parent->dir; whoever moves the slot out of pending
-  // (its reader or the walk dropping it) pays it.
-  bool holdsRef = false;
-  // Written by its reader before the slot is marked done.
-  bool readAhead = false;  // read by a worker: counted in the look-ahead
-  // The listing but for its subdirectory names, which are the children's,
-  // and its failure text, which is that of its number.
-  DirListing::Outcome outcome = DirListing::Outcome::Read;
-  int number = 0;
-  long statement = 0;
-  std::int64_t files = 0;
-  std::int64_t bytes = 0;
-  std::int64_t nameBytes = 0;
-  Slot* parent = nullptr;
-  Block* home = nullptr;  // the block this slot is in
-  std::string name;
-  SharedFd dir;
-  // Its subdirectories in listing order; never changed once the slot is
-  // done, until their block is freed.
-  Slot* children = nullptr;
-  std::size_t childCount = 0;
-  Block* kids = nullptr;
-  // The next child the walk will hand over; written by the walk only.
-  std::atomic<std::size_t> cursor{0};
-  // Every child before this one is settled or dropped: where searches for
-  // unread directories start among the children.
-  std::atomic<std::size_t> searchFrom{0};
-  // Files of several names, while hard links are counted once.
-  std::unique_ptr<std::vector<LinkedFile>> linked;
-};
-
-// The path of slot s as the walk names it, for a filter that matches paths.
-std::string SlotPath(const Slot* s) {
-  std::vector<const std::string*> names;
-  for (; s->parent; s = s->parent) names.push_back(&s->name);
-  std::string path = s->name;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) AppendName(path, **it);
-  return path;
-}
-
-// Appends the path of slot s below its ancestor `above` (nullptr: the start
-// directory), names joined by '/', to out; nothing for above itself.
-void AppendPathBelow(const Slot* s, const Slot* above, std::string& out) {
-  std::vector<const std::string*> names;
-  for (; s && s != above && s->parent; s = s->parent) names.push_back(&s->name);
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    if (!out.empty()) out += '/';
-    out += **it;
-  }
-}
-
-// One thread's directories to read: the owner works at the back, thieves at
-// the front.
-class TaskDeque {
- public:
-  // Never throws: a directory that cannot be queued stays pending for the
-  // walk. Returns how many were queued.
-  std::size_t Push(Slot* slots, std::size_t n, bool reversed) {
-    std::lock_guard lock(mu_);
-    std::size_t k = 0;
-    try {
-      for (; k < n; ++k) q_.push_back(&slots[reversed ? n - 1 - k : k]);
-    } catch (const std::bad_alloc&) {
-    }
-    size_.store(q_.size());
-    return k;
-  }
-  bool PopNewest(Slot*& t) { return Take(t, true); }
-  bool StealOldest(Slot*& t) { return Take(t, false); }
-  bool Empty() const { return size_.load() == 0; }
-  std::size_t Size() const { return size_.load(std::memory_order_relaxed); }
-  // Takes out every task that `stale` says nobody will read any more,
-  // into `out`.
-  template <typename Stale>
-  void TakeStale(Stale stale, std::vector<Slot*>& out) {
-    if (size_.load(std::memory_order_relaxed) == 0) return;
-    std::lock_guard lock(mu_);
-    // Each task looked at once: a task may turn stale meanwhile, never back.
-    auto kept = q_.begin();
-    for (auto it = q_.begin(); it != q_.end(); ++it) {
-      if (stale(*it)) {
-        try {
-          out.push_back(*it);
-          continue;
-        } catch (const std::bad_alloc&) {
-          // kept: let go of when it is popped
-        }
-      }
-      *kept++ = *it;
-    }
-    q_.erase(kept, q_.end());
-    size_.store(q_.size());
-  }
-
- private:
-  bool Take(Slot*& t, bool newest) {
-    if (size_.load(std::memory_order_relaxed) == 0) return false;
-    std::lock_guard lock(mu_);
-    if (q_.empty()) return false;
-    if (newest) {
-      t = q_.back();
-      q_.pop_back();
-    } else {
-      t = q_.front();
-      q_.pop_front();
-    }
-    size_.store(q_.size());
-    return true;
-  }
-
-  std::mutex mu_;
-  std::deque<Slot*> q_;
-  std::atomic<std::size_t> size_{0};
-};
-
 DirListing OutOfMemory() {
   DirListing out;
-  out.outcome = DirListing::Outcome::Failed;
-  out.number = err::kOutOfMemory;
-  out.statement = 3060;
-  out.text = ErrorText(err::kOutOfMemory);
+  MarkFailed(out, err::kOutOfMemory, 3060);
   return out;
-}
-
-// What the slots of a listing's subdirectories take, their names included.
-std::int64_t NameBytes(const DirListing& listing) {
-  std::size_t bytes = 0;
-  for (const std::string& s : listing.subdirs) {
-    bytes += sizeof(Slot) + (s.size() >= sizeof(std::string) / 2 ? s.size() + 1 : 0);
-  }
-  return static_cast<std::int64_t>(bytes);
-}
-
-// Threads the address space left can hold: each reserves its stack and, in
-// the C library, an arena of its own for what it allocates (64 MB on 64-bit
-// systems). Half of what is left stays for the scan's data and the program.
-int ThreadsForAddressSpace() {
-  struct rlimit as;
-  if (getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return INT_MAX;
-  long pages = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "re")) {
-    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
-  const double used = static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
-  struct rlimit stack;
-  double perThread = 8.0 * 1024 * 1024;
-  if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
-    perThread = static_cast<double>(stack.rlim_cur);
-  }
-  perThread += 64.0 * 1024 * 1024;
-  const double left = static_cast<double>(as.rlim_cur) - used;
-  if (left <= 0) return 0;
-  return static_cast<int>(std::min(left / 2 / perThread, 1e6));
-}
-
-// Network file systems and FUSE, by their statfs type.
-bool OnRemoteFileSystem(int fd) {
-  struct statfs fs;
-  if (::fstatfs(fd, &fs) != 0) return false;
-  switch (static_cast<std::uint32_t>(fs.f_type)) {
-    case 0x65735546:  // fuse
-    case 0x6969:      // nfs
-    case 0xff534d42:  // cifs
-    case 0xfe534d42:  // smb2
-    case 0x517b:      // smb
-    case 0x01021997:  // 9p
-    case 0x00c36400:  // ceph
-    case 0x5346414f:  // afs
-    case 0x73757245:  // coda
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Whether a network file system or FUSE is mounted below the open directory
-// fd (by the mount table, without touching the mounts themselves).
-bool RemoteMountBelow(int fd) {
-  char link[64];
-  // The calling thread's table, which need not be the process's.
-  std::snprintf(link, sizeof link, "/proc/thread-self/fd/%d", fd);
-  char target[PATH_MAX];
-  const ssize_t n = ::readlink(link, target, sizeof target - 1);
-  if (n <= 0 || target[0] != '/') return false;
-  std::string start(target, static_cast<std::size_t>(n));
-  if (start.back() != '/') start += '/';
-  for (const MountEntry& m : ReadMounts()) {
-    if (m.point.size() + 1 <= start.size() || (m.point + '/').compare(0, start.size(), start) != 0) {
-      continue;
-    }
-    for (const std::string_view remote : {"fuse", "nfs", "cifs", "smb", "9p", "ceph", "afs", "coda"}) {
-      if (std::string_view(m.type).substr(0, remote.size()) == remote) return true;
-    }
-  }
-  return false;
-}
-
-bool Pin(SharedFd& d) {
-  int r = d.refs.load(std::memory_order_acquire);
-  while (r > 0 && !d.refs.compare_exchange_weak(r, r + 1, std::memory_order_acquire)) {
-  }
-  return r > 0;
 }
 
 }  // namespace
@@ -396,17 +106,17 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   class Port : public StatPool {
    public:
     Port(Impl& m, Context& c) : m_(m), c_(c) {}
-    StatBatch& NewBatch() override {
-      std::lock_guard lock(m_.batchMu);
-      return m_.batches.emplace_back();
-    }
+    StatBatch& NewBatch() override { return m_.batches.NewBatch(); }
     void Post(StatBatch& batch) override {
-      // Only where other threads open in other tables.
+      // Only where other threads open in other tables. (Relaxed: the front
+      // reader settles it before it starts a worker, which orders it.)
       if (c_.fds.table != 0 && !m_.oneTable.load(std::memory_order_relaxed)) {
         m_.Describe(c_, batch);
       }
       m_.PostBatch(batch);
     }
+    // Relaxed: a hint; seen late, one more directory's lengths go out in
+    // batches.
     bool Slow() const override { return m_.slowFs.load(std::memory_order_relaxed); }
 
    private:
@@ -434,16 +144,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     // another), with a hold on the block of its slot.
     Slot* reopened = nullptr;
     int reopenedFd = -1;
-    TaskDeque tasks;
+    TaskDeque<Slot> tasks;
     Port port;
     std::vector<Slot*> scratch;
     std::vector<Block*> retired;  // the walk's, while it drops a subtree
-    struct SearchStep {
-      Slot* at;
-      std::size_t next;  // the child to look at next
-      bool whole;        // no child before `next` is unsettled
-      bool settled;      // every child looked at so far is settled or dropped
-    };
     std::vector<SearchStep> search;
     long diskReads = 0;  // block reads this thread had done at its last look
     long preempted = 0;  // and the times it had been preempted
@@ -458,11 +162,11 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   std::optional<ScanFilter> ownFilter;
   ReaderFactory makeReader;
   Limits limits;
-  std::atomic<int> budget{1};
+  ParentBudget parents;
   // Threads beside the front reader that the limits in force allow.
   std::atomic<int> threadCap{0};
   int keepReading = 1;  // workers that never park
-  bool sized = false;   // budget and threadCap follow the limits
+  bool sized = false;   // parents' budget and threadCap follow the limits
   // Each reading thread opens in a descriptor table of its own, unless
   // the system refuses one to the front reader; the start directory's
   // descriptor, copied into each one. Not with readers of a caller's
@@ -514,40 +218,20 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   std::atomic<int> ahead{0};
   std::atomic<std::int64_t> aheadBytes{0};
-  std::atomic<int> openParents{0};
 
-  // Idle workers wait for tasks on idleWord; workers above the look-ahead
-  // bound on parkWord; those that keep reading near the walk on nearWord.
-  std::atomic<unsigned> idleWord{0};
-  std::atomic<int> idle{0};
-  std::atomic<unsigned> parkWord{0};
-  std::atomic<int> parked{0};
-  std::atomic<unsigned> nearWord{0};
-  std::atomic<int> nearWaiting{0};
+  // Idle workers wait for tasks on idle; workers above the look-ahead
+  // bound on park; those that keep reading near the walk on near.
+  SleepWord idle, park, near;
   std::atomic<Slot*> walkAt{nullptr};  // the slot handed over last
   // Disk workers started so far; each is started when it is called in.
   std::atomic<int> diskActive{0};
   std::mutex threadsMu;         // guards `threads` once the scan has begun
   std::atomic<int> started{0};  // workers started so far
 
-  std::mutex batchMu;
-  std::deque<StatBatch> batches;  // every batch of the scan, until it ends
-  // Batches posted and not yet taken: every thread serves them first, since
-  // the directory they belong to holds up whoever waits for it.
-  std::deque<StatBatch*> postedBatches;
-  std::atomic<int> postedCount{0};
+  BatchQueue batches;
 
   void PostBatch(StatBatch& batch) {
-    {
-      std::lock_guard lock(batchMu);
-      try {
-        postedBatches.push_back(&batch);
-      } catch (const std::bad_alloc&) {
-        return;  // its lister runs it
-      }
-      postedCount.fetch_add(1);
-    }
-    WakeIdle(1);
+    if (batches.Post(batch)) WakeIdle(1);
   }
 
   // Where a thread of another table finds the directory of a batch.
@@ -578,6 +262,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // the start directory without following a symbolic link or leaving it,
   // if it is still the one listed; or -1.
   int OpenBatchDirectory(DirReader& r, const StatBatch& b) {
+    // Relaxed: stored before any worker started (see OpenSlot).
     const int root = rootFd.load(std::memory_order_relaxed);
     if (root < 0 || b.inode == 0) return -1;
     const int fd = r.OpenBelow(root, b.below.c_str(), true);
@@ -593,22 +278,15 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // Runs one posted batch on this thread; false when there was none.
   bool RunPostedBatch(Context& c) {
     DirReader& reader = *c.reader;
-    if (postedCount.load() <= 0) return false;
-    StatBatch* b = nullptr;
-    {
-      std::lock_guard lock(batchMu);
-      if (postedBatches.empty()) return false;
-      b = postedBatches.front();
-      postedBatches.pop_front();
-      postedCount.fetch_sub(1);
-    }
+    StatBatch* b = batches.TakeOne();
+    if (!b) return false;
     int fd = -1;
     if (b->table != c.fds.table) {
       fd = OpenBatchDirectory(reader, *b);
       if (fd < 0) return true;  // left to its lister
     }
     int expected = 0;
-    if (b->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+    if (b->state.compare_exchange_strong(expected, 1)) {
       RunStatBatch(reader, *b, &cancel, fd);
     }
     if (fd >= 0) reader.Close(fd);
@@ -617,73 +295,11 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   std::vector<Slot*> chain;  // the walk's: the slot handed over last at each depth
 
-  // The start directory's block and those of directories the walk met that
-  // no listing named: held until the scan ends.
-  std::vector<std::unique_ptr<Block>> fixedBlocks;
-  std::atomic<std::int64_t> liveSlots{0};
-  // Blocks are freed under it shared; a search through the slots near the
-  // walk holds it alone, since it goes down into blocks it holds no part of.
-  std::shared_mutex freeMu;
-  std::vector<Block*> walkDeferred;  // blocks the walk could not free at once
-
-  // A block for n slots under `of`, with `refs` holds; throws bad_alloc.
-  Block* NewBlock(std::size_t n, Slot* of, int refs) {
-    auto b = std::make_unique<Block>();
-    b->slots = std::make_unique<Slot[]>(n);
-    b->count = n;
-    b->of = of;
-    b->refs.store(refs, std::memory_order_relaxed);
-    for (std::size_t k = 0; k < n; ++k) {
-      b->slots[k].parent = of;
-      b->slots[k].home = b.get();
-    }
-    if (of) {
-      b->up = of->home;
-      b->up->refs.fetch_add(1, std::memory_order_relaxed);
-    }
-    liveSlots.fetch_add(static_cast<std::int64_t>(n), std::memory_order_relaxed);
-    return b.release();
-  }
+  SlotBlocks blocks{[this](Block& b, bool atEnd) { CloseLeftOpen(b, atEnd); }};
 
   // Only while the caller holds the block some other way.
-  static void Hold(Block* b, int n = 1) { b->refs.fetch_add(n, std::memory_order_relaxed); }
-
-  void Unref(Block* b, const Context& c, int n = 1) {
-    if (b->refs.fetch_sub(n, std::memory_order_acq_rel) == n) Free(b, &c == &walk());
-  }
-
-  // Frees b and every block above it that nothing holds any more. The walk
-  // never waits for the lock: what it cannot free now it frees later.
-  void Free(Block* b, bool onWalk) {
-    std::shared_lock lock(freeMu, std::defer_lock);
-    if (!onWalk) {
-      lock.lock();
-    } else if (!lock.try_lock()) {
-      try {
-        walkDeferred.push_back(b);
-      } catch (const std::bad_alloc&) {
-        // Freed when the scan ends.
-      }
-      return;
-    }
-    while (b) {
-      Block* up = b->up;
-      CloseLeftOpen(*b);
-      b->of->children = nullptr;
-      b->of->childCount = 0;
-      b->of->kids = nullptr;
-      liveSlots.fetch_sub(static_cast<std::int64_t>(b->count), std::memory_order_relaxed);
-      delete b;
-      b = up && up->refs.fetch_sub(1, std::memory_order_acq_rel) == 1 ? up : nullptr;
-    }
-  }
-
-  void FreeDeferred() {
-    if (walkDeferred.empty()) return;
-    std::vector<Block*> again;
-    again.swap(walkDeferred);
-    for (Block* b : again) Free(b, true);
-  }
+  static void Hold(Block* b, int n = 1) { SlotBlocks::Hold(b, n); }
+  void Unref(Block* b, const Context& c, int n = 1) { blocks.Unref(b, &c == &walk(), n); }
 
   // Descriptors still open in b: the start directory's, and parents of
   // subdirectories nobody opened. At the end of the scan the threads are
@@ -695,7 +311,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         if (!atEnd || d.owner->table == tTable) {
           LetGo(d);
         } else {
-          openParents.fetch_sub(1);
+          parents.Release();
         }
       }
       d.refs.store(0);
@@ -718,12 +334,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // starts workers not started yet for the tasks that no sleeper takes: a
   // small tree never starts them all.
   void WakeIdle(std::size_t tasks) {
-    const int sleeping = std::max(0, idle.load());
+    const int sleeping = std::max(0, idle.sleepers());
     const std::size_t n = std::min(tasks, static_cast<std::size_t>(sleeping));
-    if (n > 0) {
-      idleWord.fetch_add(1);
-      for (std::size_t k = 0; k < n; ++k) idleWord.notify_one();
-    }
+    idle.Wake(n);
+    // Relaxed: set with the limits, before any worker starts.
     const int most = std::min(workers, threadCap.load(std::memory_order_relaxed));
     for (std::size_t k = n; k < tasks; ++k) {
       int index = started.load();
@@ -733,70 +347,29 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     }
   }
 
+  // acq_rel: every holder's opens below d come before the last one's close.
   void Release(SharedFd& d) {
     if (d.refs.fetch_sub(1, std::memory_order_acq_rel) == 1) LetGo(d);
   }
 
   // Closes d, whose last reference is gone, or has its owner close it.
   void LetGo(SharedFd& d) {
-    openParents.fetch_sub(1);
-    FdOwner& o = *d.owner;
-    if (o.table == tTable) {
-      o.reader->Close(d.fd);
-      return;
-    }
-    std::lock_guard lock(o.mu);
-    try {
-      o.mail.push_back(d.fd);
-    } catch (const std::bad_alloc&) {
-      return;  // closed with its thread's table
-    }
-    o.hasMail.store(true, std::memory_order_release);
+    parents.Release();
+    CloseOrPost(d);
   }
 
-  // Closes what other threads let go of of this one's descriptors.
-  void CloseMail(Context& c) {
-    if (!c.fds.hasMail.load(std::memory_order_acquire)) return;
-    std::vector<int> fds;
-    {
-      std::lock_guard lock(c.fds.mu);
-      fds.swap(c.fds.mail);
-      c.fds.hasMail.store(false, std::memory_order_relaxed);
-    }
-    for (const int fd : fds) c.reader->Close(fd);
-  }
-
-  // A signal sent to the process goes to a thread that does not block it,
-  // and its handler may use a descriptor of the process's table (a pipe
-  // that wakes a window system): never a thread on another table.
-  static void BlockSignals() {
-    sigset_t all;
-    sigfillset(&all);
-    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&all, fault);
-    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  }
+  static void CloseMail(Context& c) { c.fds.CloseMail(); }
 
   // Whether c may open below a's descriptor: one of its own table, or the
   // start directory's, which every reading thread has.
   bool Usable(const Slot* a, const Context& c) const {
+    // Relaxed: settled before the first worker starts.
     if (!a->parent) return !ownTables.load(std::memory_order_relaxed) || c.fds.table != 0;
     return a->dir.owner && a->dir.owner->table == c.fds.table;
   }
 
-  // Gives the calling thread a descriptor table of its own, keeping only
-  // the standard streams and `keep` (-1: none) of the copy it starts with.
-  bool OwnTable(Context& c, int keep) {
-    BlockSignals();
-    if (::unshare(CLONE_FILES) != 0) return false;
-#ifdef SYS_close_range
-    if (keep >= 3) {
-      if (keep > 3) ::syscall(SYS_close_range, 3u, static_cast<unsigned>(keep - 1), 0u);
-      ::syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u);
-    } else {
-      ::syscall(SYS_close_range, 3u, ~0u, 0u);
-    }
-#endif
-    tTable = lastTable.fetch_add(1, std::memory_order_relaxed) + 1;
+  static bool OwnTable(Context& c, int keep) {
+    if (!UnshareDescriptorTable(keep)) return false;
     c.reader->OwnDescriptorTable();
     return true;
   }
@@ -809,7 +382,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     if (!p) {  // the start directory
       const int fd = r.Open(AT_FDCWD, s->name.c_str(), true);
       // Before any worker starts on its table (a big start directory's
-      // batches start them while it is listed).
+      // batches start them while it is listed); release: for Work's acquire.
       if (fd >= 0) rootFd.store(fd, std::memory_order_release);
       return fd;
     }
@@ -823,6 +396,15 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       Release(p->dir);
     }
     if (c.reopened == p) return r.Open(c.reopenedFd, s->name.c_str(), false);
+    return Reopen(c, s);
+  }
+
+  // Opens s from its nearest ancestor open in c's table, levels in one call
+  // where it can and one by one where not; keeps its parent open for the
+  // next sibling this thread takes.
+  int Reopen(Context& c, Slot* s) {
+    DirReader& r = *c.reader;
+    Slot* p = s->parent;
     std::vector<Slot*>& path = c.scratch;
     path.clear();
     Slot* a = p;
@@ -837,16 +419,14 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     // Several levels in one call where it can: a thread of its own table
     // often reads below a directory another opened.
     if (path.size() > 1 && BelowInOneCall(c, r, a, p, at)) path.clear();
-    for (auto it = path.rbegin(); it != path.rend() && at >= 0; ++it) {
-      const int next = r.Open(at, (*it)->name.c_str(), false);
-      if (at != base) r.Close(at);
-      at = next;
-    }
+    at = OpenDown(
+        r, at, path.size(), [&](std::size_t k) { return path[path.size() - 1 - k]->name.c_str(); },
+        [](std::size_t, int) { return false; });
     int fd = at;
     if (at >= 0) {
       fd = r.Open(at, s->name.c_str(), false);
       if (at != base) {
-        if (ownTables.load(std::memory_order_relaxed) && &c != &walk() && !IsFront(c)) {
+        if (ownTables.load(std::memory_order_relaxed) && &c != &walk() && !IsFront(c)) {  // see Usable
           // Held through s's block, which holds its parent's.
           ForgetReopened(c);
           Hold(p->home);
@@ -892,7 +472,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   // The walk has skipped a slot that was fresh and never queued.
   void DropFresh(Slot* s) {
-    const unsigned old = s->state.fetch_or(kDropped, std::memory_order_acq_rel);
+    const unsigned old = s->state.fetch_or(kDropped);
     if ((old & (kPhase | kDropped)) == kPending && s->holdsRef) {
       s->holdsRef = false;
       Release(s->parent->dir);
@@ -903,9 +483,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // which reads it as the one-thread scan would, instead of reporting a
   // failure that scan would not have met.
   void LeaveToFront(Slot* s) {
+    // Relaxed: a first guess, which the compare-exchange checks.
     unsigned old = s->state.load(std::memory_order_relaxed);
-    while (!s->state.compare_exchange_weak(
-        old, kPending | kFallback | (old & (kDropped | kWalkWaits)), std::memory_order_acq_rel)) {
+    while (!s->state.compare_exchange_weak(old,
+                                           kPending | kFallback | (old & (kDropped | kWalkWaits)))) {
     }
     if (old & kWalkWaits) WakeWalk(s);
   }
@@ -924,12 +505,20 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // A reader about to sleep wakes a walk that is not woken for each
   // directory: it may be all that is left to run.
   void WakeSleepingWalk() {
+    // Relaxed: a cheap look before the exchange, which decides.
     if (!fewCores || !walkOwed.load(std::memory_order_relaxed) || !walkOwed.exchange(false)) return;
     // A futex wake touches no memory: the slot may be gone by now.
     if (Slot* w = walkSleepsOn.load()) FutexWakeAll(&w->state);
   }
 
   static bool IsShortage(int e) { return e == EMFILE || e == ENFILE || e == ENOMEM; }
+
+  // A listing's subdirectories, as slots of one block.
+  struct Children {
+    Slot* kids = nullptr;
+    Block* block = nullptr;
+    std::size_t n = 0;
+  };
 
   // Lists the open directory fd for slot s, makes its children's slots and
   // marks it done. Returns a lone child for the thread to go on with.
@@ -941,30 +530,35 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
                        ? OpenFailure(-fd)
                        : GetFileSpace(*c.reader, fd, &cancel, &c.port, filter,
                                       filter && filter->needsPaths() ? SlotPath(s) : std::string());
-    if (isWorker && l.outcome == DirListing::Outcome::Failed && l.number == err::kOutOfMemory) {
+    Children ch;
+    if ((isWorker && l.outcome == DirListing::Outcome::Failed && l.number == err::kOutOfMemory) ||
+        !MakeChildren(s, l, isWorker, ch)) {
+      // Short of memory: the front reader reads it as the one-thread scan would.
       if (fd >= 0) c.reader->Close(fd);
       LeaveToFront(s);
       return nullptr;
     }
-    Slot* kids = nullptr;
-    Block* block = nullptr;
-    std::size_t n = 0;
+    KeepOrClose(c, s, fd, ch);
+    if (!MarkDone(c, s, l, ch, counted)) return nullptr;
+    // From here on only ch: the walk may have taken s already.
+    return HandOut(c, ch);
+  }
+
+  // The slots of l's subdirectories under s (their names moved there), and
+  // its linked files kept in s. False where a worker ran out of memory;
+  // elsewhere that makes l a failure of its own.
+  bool MakeChildren(Slot* s, DirListing& l, bool isWorker, Children& ch) {
     std::int64_t nameBytes = NameBytes(l);
     if (l.outcome != DirListing::Outcome::Unreadable && !l.subdirs.empty()) {
       try {
-        n = l.subdirs.size();
+        ch.n = l.subdirs.size();
         // The walk's hold and this thread's, until it has queued them.
-        block = NewBlock(n, s, 2);
-        kids = block->slots.get();
-        for (std::size_t k = 0; k < n; ++k) kids[k].name = std::move(l.subdirs[k]);
+        ch.block = blocks.New(ch.n, s, 2);
+        ch.kids = ch.block->slots.get();
+        for (std::size_t k = 0; k < ch.n; ++k) ch.kids[k].name = std::move(l.subdirs[k]);
       } catch (const std::bad_alloc&) {
-        if (isWorker) {
-          if (fd >= 0) c.reader->Close(fd);
-          LeaveToFront(s);
-          return nullptr;
-        }
-        kids = nullptr;
-        n = 0;
+        if (isWorker) return false;
+        ch = Children{};
         l = OutOfMemory();
         nameBytes = 0;
       }
@@ -976,73 +570,82 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         l = OutOfMemory();
       }
     }
-    const bool root = s->parent == nullptr;
-    if (root) {
-      // The start directory stays open until the scan ends.
-      if (fd >= 0) {
-        s->dir.fd = fd;
-        s->dir.owner = &c.fds;
-        openParents.store(1);
-        s->dir.refs.store(static_cast<int>(n) + 1);
-        for (std::size_t k = 0; k < n; ++k) kids[k].holdsRef = true;
-      }
-    } else if (fd >= 0 && n > 0 &&
-               openParents.fetch_add(1) < budget.load(std::memory_order_relaxed)) {
-      s->dir.fd = fd;
-      s->dir.owner = &c.fds;
-      s->dir.refs.store(static_cast<int>(n));
-      for (std::size_t k = 0; k < n; ++k) kids[k].holdsRef = true;
-    } else {
-      if (fd >= 0 && n > 0) openParents.fetch_sub(1);
-      if (fd >= 0) c.reader->Close(fd);
-    }
     s->nameBytes = nameBytes;
+    return true;
+  }
+
+  // Keeps s's descriptor for its subdirectories to open from, while the
+  // budget allows (the start directory's always, until the scan ends), or
+  // closes it.
+  void KeepOrClose(Context& c, Slot* s, int fd, const Children& ch) {
+    if (fd < 0) return;
+    const bool root = s->parent == nullptr;
+    if (!root && (ch.n == 0 || !parents.TryKeep())) {
+      c.reader->Close(fd);
+      return;
+    }
+    if (root) parents.KeepStart();
+    s->dir.fd = fd;
+    s->dir.owner = &c.fds;
+    s->dir.refs.store(static_cast<int>(ch.n) + (root ? 1 : 0));
+    for (std::size_t k = 0; k < ch.n; ++k) ch.kids[k].holdsRef = true;
+  }
+
+  // Fills in s from its listing and marks it done. False where the walk
+  // had dropped it meanwhile: then so is everything below.
+  bool MarkDone(Context& c, Slot* s, const DirListing& l, const Children& ch, bool counted) {
     s->outcome = l.outcome;
     s->number = l.number;
     s->statement = l.statement;
     s->files = l.files;
     s->bytes = l.bytes;
-    s->children = kids;
-    s->childCount = n;
-    s->kids = block;
+    s->children = ch.kids;
+    s->childCount = ch.n;
+    s->kids = ch.block;
     s->readAhead = counted;
     if (counted) {
       ahead.fetch_add(1);
       aheadBytes.fetch_add(s->nameBytes);
     }
+    // The first guess relaxed, which the compare-exchange checks; that one
+    // releases the slot's fields to whoever sees it done (the walk's and
+    // the searches' acquire) and acquires what the walk did before it
+    // dropped the slot.
     unsigned old = s->state.load(std::memory_order_relaxed);
-    const unsigned done = kDone | (n == 0 ? kSettled : 0);
+    const unsigned done = kDone | (ch.n == 0 ? kSettled : 0);
     while (
         !s->state.compare_exchange_weak(old, done | (old & kDropped), std::memory_order_acq_rel)) {
     }
     if (old & kWalkWaits) WakeWalk(s);
-    if (old & kDropped) {
-      // Skipped by the walk while it was being read: so is everything below.
-      if (counted) {
-        ahead.fetch_sub(1);
-        aheadBytes.fetch_sub(s->nameBytes);
-      }
-      for (std::size_t k = 0; k < n; ++k) DropFresh(&kids[k]);
-      if (block) Unref(block, c, 2);  // nobody else knew of them
-      return nullptr;
+    if (!(old & kDropped)) return true;
+    if (counted) {
+      ahead.fetch_sub(1);
+      aheadBytes.fetch_sub(s->nameBytes);
     }
-    // From here on only kids, block and n: the walk may have taken s already.
-    if (n == 0) return nullptr;
+    for (std::size_t k = 0; k < ch.n; ++k) DropFresh(&ch.kids[k]);
+    if (ch.block) Unref(ch.block, c, 2);  // nobody else knew of them
+    return false;
+  }
+
+  // Queues a done directory's subdirectories, or returns a lone one for the
+  // thread to go on with (with the thread's hold): a chain never changes
+  // hands.
+  Slot* HandOut(Context& c, const Children& ch) {
+    if (ch.n == 0) return nullptr;
     const bool reader = &c != &walk();
-    // A lone subdirectory stays with this thread (with this thread's hold):
-    // a chain never changes hands.
-    if (n == 1 && reader) return kids;
-    if (n > 1) {
+    if (ch.n == 1 && reader) return ch.kids;
+    if (ch.n > 1) {
       // The owner takes its newest task first, so the first subdirectory
       // goes last; thieves take the oldest, the walk's next directory
       // first. The front reader, while workers help, leaves its tasks to
       // them. Each task holds the block.
-      Hold(block, static_cast<int>(n));
-      const std::size_t queued = c.tasks.Push(kids, n, reader && (!IsFront(c) || workers == 0));
-      if (queued < n) block->refs.fetch_sub(static_cast<int>(n - queued));
-      WakeIdle(n);
+      Hold(ch.block, static_cast<int>(ch.n));
+      const std::size_t queued =
+          c.tasks.Push(ch.kids, ch.n, reader && (!IsFront(c) || workers == 0));
+      if (queued < ch.n) ch.block->refs.fetch_sub(static_cast<int>(ch.n - queued));
+      WakeIdle(ch.n);
     }
-    Unref(block, c);
+    Unref(ch.block, c);
     return nullptr;
   }
 
@@ -1060,11 +663,13 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     if (!s->parent && !sized) SizeFromLimits();
     // Whether this read waits on a slow file system, while more workers
     // could still be called in for one.
+    // (Relaxed: a hint; NoteDiskReads' compare-exchange decides.)
     const bool watch =
         counted && limits.slowWorkers > 0 &&
         diskActive.load(std::memory_order_relaxed) < limits.diskWorkers + limits.slowWorkers;
-    const std::int64_t began = watch ? NowNs() : 0;
+    const std::int64_t began = watch ? MonotonicNs() : 0;
     const int fd = OpenSlot(c, s);
+    // Relaxed: the front reader's, before it starts the first worker.
     if (!s->parent && fd >= 0 && OnRemoteFileSystem(fd)) {
       slowStreak.store(kRemoteSlowStreak, std::memory_order_relaxed);
       oneTable.store(true, std::memory_order_relaxed);
@@ -1073,7 +678,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     }
     // The open alone: a whole read also waits for the threads that stat a
     // big directory's batches, and a local one now and then for a lock.
-    const bool slow = watch && NowNs() - began >= kSlowOpenNs;
+    const bool slow = watch && MonotonicNs() - began >= kSlowOpenNs;
     if (fd < 0 && IsShortage(-fd) && !IsFront(c) && &c != &walk()) {
       LeaveToFront(s);
       return nullptr;
@@ -1082,6 +687,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     // Only a run of slow opens tells a slow file system (one, where every
     // request goes to a server).
     c.slowStreak = slow ? c.slowStreak + 1 : 0;
+    // Relaxed: set before the first worker started.
     if (counted) NoteDiskReads(c, c.slowStreak >= slowStreak.load(std::memory_order_relaxed));
     return next;
   }
@@ -1093,27 +699,29 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   void SizeFromLimits() {
     sized = true;
     const int room = std::max(0, DescriptorsLeft() - kFrontDescriptors);
-    int parents = limits.descriptors;
+    int kept = limits.descriptors;
     int cap = static_cast<int>(contexts.size()) - 2;
-    if (parents <= 0) {
-      parents = std::min(room / 2, 4096);
-      cap = std::min(cap, std::max(0, room - parents) / kWorkerDescriptors);
+    if (kept <= 0) {
+      kept = std::min(room / 2, 4096);
+      cap = std::min(cap, std::max(0, room - kept) / kWorkerDescriptors);
     }
-    budget.store(std::max(1, parents));
+    parents.Set(kept);
     threadCap.store(std::min(cap, ThreadsForAddressSpace()));
   }
 
   // A worker whose reads wait for the disk brings in one more disk worker.
   // (The walk reads a chain, which more threads would not speed up.) Looked
-  // at after every eighth read: asking after each one was a hundredth of a
-  // warm scan on two cores. A cold /usr reads 18 sectors a directory; a warm
-  // one now and then a few blocks the cache had let go, and calling in a
-  // disk worker for each (22 once, 90 ms instead of 63) only crowded the
-  // cores: so it takes 16 KB in 8 reads. A read that took over a
-  // millisecond, most of it asleep, calls in one more at once, up to
-  // kMaxReadAheadThreads in all: a network share or a FUSE mount answers
-  // many requests at once, and a short scan must not wait for eight.
+  // at after every eighth read, since asking costs a system call. A cold
+  // disk reads many sectors a directory; a warm cache now and then reads a
+  // few blocks it had let go, which must not call in workers that would
+  // only crowd the cores: so it takes kDiskSectors in 8 reads. A read that
+  // took over a millisecond, most of it asleep, calls in one more at once,
+  // up to kMaxReadAheadThreads in all: a network share or a FUSE mount
+  // answers many requests at once, and a short scan must not wait for
+  // eight. (The README's Benchmark section has the measurements.)
   void NoteDiskReads(Context& c, bool slowRead) {
+    // Relaxed: threadCap is set before any worker starts; diskActive is a
+    // hint here, the compare-exchange below decides.
     const int most = std::min(limits.diskWorkers + limits.slowWorkers,
                               threadCap.load(std::memory_order_relaxed) - workers);
     if (diskActive.load(std::memory_order_relaxed) >= most) return;
@@ -1129,7 +737,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     // Asleep, not waiting for a core: on a loaded machine a read is
     // preempted now and then.
     const bool slow = slowRead && c.preempted == preemptedBefore;
-    if (slow) slowFs.store(true, std::memory_order_relaxed);
+    if (slow) slowFs.store(true, std::memory_order_relaxed);  // a hint (see Port::Slow)
     const int allowed = slow ? most : std::min(most, limits.diskWorkers);
     if (!slow && c.diskReads - before < kDiskSectors) return;
     // A slow file system gets a quarter of them at once: a short scan of a
@@ -1176,26 +784,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     return true;
   }
 
-  static bool Claim(Slot* s) {
-    unsigned expected = kPending;
-    return s->state.compare_exchange_strong(expected, kReading, std::memory_order_acquire);
-  }
-
-  // For the reader of the walk's requests: also a slot the walk waits for,
-  // or one a worker left to it.
-  static bool ClaimForWalk(Slot* s) {
-    unsigned st = s->state.load(std::memory_order_relaxed);
-    while ((st & (kPhase | kDropped)) == kPending) {
-      if (s->state.compare_exchange_weak(st, (st & kWalkWaits) | kReading,
-                                         std::memory_order_acquire)) {
-        return true;
-      }
-    }
-    return false;
-  }
-
   void WakeFront() {
-    frontWord.fetch_add(1, std::memory_order_release);
+    frontWord.fetch_add(1);
     if (frontSleeps.load()) frontWord.notify_all();
   }
 
@@ -1208,9 +798,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     c.fds.reader = c.reader.get();
     c.fds.table = tTable;
     Slot* next = nullptr;
-    while (!cancel.load(std::memory_order_acquire)) {
+    while (!cancel.load()) {
       CloseMail(c);
-      if (Slot* r = request.exchange(nullptr, std::memory_order_acq_rel)) {
+      // Acquire: what the walk wrote before it asked.
+      if (Slot* r = request.exchange(nullptr, std::memory_order_acquire)) {
         if (Slot* lone = ReadHeld(c, r, false)) {
           if (next) Unref(next->home, c);
           next = lone;
@@ -1231,7 +822,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       // Parked workers steal nothing from it: the tasks of what it has read
       // for the walk would go on holding their blocks.
       if (workers > 0 && OverBound()) DropStaleTasks(c);
-      const unsigned seen = frontWord.load(std::memory_order_acquire);
+      const unsigned seen = frontWord.load();
       frontSleeps.store(true);
       WakeSleepingWalk();
       if (!cancel.load() && request.load() == nullptr &&
@@ -1242,62 +833,12 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     }
   }
 
-  // A directory nobody reads yet, close ahead of the walk in its order (for
-  // the workers that go on reading above the look-ahead bound). The
-  // first such one is left to the walk, which gets there sooner than a
-  // worker could hand it over; so is a lone subdirectory, which stays with
-  // the thread that found it.
+  // A directory nobody reads yet, close ahead of the walk in its order, for
+  // the workers that go on reading above the look-ahead bound.
   Slot* NearWalk(Context& c) {
-    std::unique_lock lock(freeMu);
-    Slot* node = walkAt.load(std::memory_order_acquire);
-    if (!node) return nullptr;
-    int visits = kNearVisits;
-    bool leftOne = false;
-    std::size_t from = node->cursor.load(std::memory_order_relaxed);
-    while (node && visits > 0) {
-      auto& stack = c.search;
-      stack.clear();
-      stack.push_back(
-          {node, std::max(from, node->searchFrom.load(std::memory_order_relaxed)), false, true});
-      while (!stack.empty() && visits > 0) {
-        Context::SearchStep& top = stack.back();
-        if (top.next >= top.at->childCount) {
-          // Marked once it is known, so that later searches skip the whole
-          // subtree instead of walking the read part ahead of the walk again.
-          const bool settled = top.whole && top.settled;
-          if (settled) top.at->state.fetch_or(kSettled, std::memory_order_release);
-          stack.pop_back();
-          if (!settled && !stack.empty()) stack.back().settled = false;
-          continue;
-        }
-        Slot* k = &top.at->children[top.next++];
-        --visits;
-        const unsigned st = k->state.load(std::memory_order_acquire);
-        if (st & (kDropped | kSettled)) {
-          // A settled run at the front need not be looked at again.
-          if (top.settled) top.at->searchFrom.store(top.next, std::memory_order_relaxed);
-          continue;
-        }
-        if ((st & kPhase) == kDone) {
-          stack.push_back({k, k->searchFrom.load(std::memory_order_relaxed), true, true});
-          continue;
-        }
-        top.settled = false;
-        if ((st & kPhase) == kPending) {
-          if (top.at->childCount == 1) continue;
-          if (!leftOne) {
-            leftOne = true;
-          } else if (Claim(k)) {
-            Hold(k->home);  // as a task would
-            return k;
-          }
-        }
-      }
-      Slot* up = node->parent;
-      if (up) from = up->cursor.load(std::memory_order_relaxed);
-      node = up;
-    }
-    return nullptr;
+    std::unique_lock lock(blocks.searchLock());
+    // Acquire: the walk's release when it moved on.
+    return FindUnread(walkAt.load(std::memory_order_acquire), kNearVisits, c.search);
   }
 
   bool Steal(Context& c, Slot*& t) {
@@ -1309,7 +850,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   }
 
   bool AnyTasks() const {
-    if (postedCount.load() > 0) return true;
+    if (batches.Any()) return true;
     for (const auto& ctx : contexts) {
       if (!ctx->tasks.Empty()) return true;
     }
@@ -1324,82 +865,31 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     std::vector<Slot*>& stale = c.scratch;
     stale.clear();
     c.tasks.TakeStale(
+        // Relaxed: a slot never goes back to pending; one seen pending late
+        // is let go of at the next look.
         [](const Slot* t) { return t->state.load(std::memory_order_relaxed) != kPending; }, stale);
     for (Slot* t : stale) Unref(t->home, c);
     stale.clear();
     c.keptAtSweep = c.tasks.Size();
   }
 
-  // Sleeps on `word` with `count` raised, unless `stay` says otherwise by then.
+  // Sleeps on `word` unless `stay` says otherwise by then.
   template <typename Stay>
-  void Sleep(std::atomic<unsigned>& word, std::atomic<int>& count, Stay stay) {
-    const unsigned seen = word.load();
-    count.fetch_add(1);
-    WakeSleepingWalk();
-    if (!cancel.load() && stay()) word.wait(seen);
-    count.fetch_sub(1);
+  void Sleep(SleepWord& word, Stay stay) {
+    word.Sleep([this] { WakeSleepingWalk(); }, [&] { return !cancel.load() && stay(); });
   }
 
   void Work(Context& c) {
-    try {
-      c.reader = NewReader();
-    } catch (const std::exception&) {
-      return;  // one helper fewer; the others read what it does not
-    }
-    if (ownTables.load()) {
-      // Started by a reading thread, whose table has the start directory
-      // open; one that cannot have a table of its own reads nothing.
-      const int root = rootFd.load(std::memory_order_acquire);
-      const DirReader& frontReader = *contexts[static_cast<std::size_t>(front)]->reader;
-      if (c.startedOn == 0 || root < 0) return;
-      if (oneTable.load(std::memory_order_relaxed)) {
-        // Started on the front reader's table (by it or a worker on it).
-        BlockSignals();
-        tTable = c.startedOn;
-        c.reader->ShareTableWith(frontReader);
-      } else {
-        if (!OwnTable(c, root)) return;
-        c.reader->ShareKnown(frontReader, root);
-      }
-    }
-    c.fds.reader = c.reader.get();
-    c.fds.table = tTable;
+    if (!JoinTable(c)) return;  // one helper fewer; the others read what it does not
     Slot* next = nullptr;
-    while (!cancel.load(std::memory_order_acquire)) {
+    while (!cancel.load()) {
       CloseMail(c);
       if (RunPostedBatch(c)) {
         NoteDiskReads(c, false);
         continue;
       }
       if (OverBound()) {
-        if (next) {
-          if (c.tasks.Push(next, 1, false) == 0) Unref(next->home, c);
-          next = nullptr;
-        }
-        if (c.index < keepReading) {
-          // Never all of them stop: these read just ahead of the walk, up
-          // to twice the bound, which holds what the scan keeps.
-          if (OverBound(2)) {
-            DropStaleTasks(c);
-            ForgetReopened(c);
-            Sleep(nearWord, nearWaiting, [this] { return OverBound(2); });
-          } else if (Slot* s = NearWalk(c)) {
-            Block* home = s->home;
-            next = ReadSlot(c, s, true);
-            Unref(home, c);
-            // It queues what it reads below itself, and much of that others
-            // then read for the walk: looked through each time it has doubled.
-            if (c.tasks.Size() >= 2 * c.keptAtSweep + kSweepSlack) DropStaleTasks(c);
-          } else {
-            DropStaleTasks(c);
-            ForgetReopened(c);
-            Sleep(nearWord, nearWaiting, [this] { return OverBound(); });
-          }
-        } else {
-          DropStaleTasks(c);
-          ForgetReopened(c);
-          Sleep(parkWord, parked, [this] { return OverBound(); });
-        }
+        next = AboveBound(c, next);
         continue;
       }
       if (next) {
@@ -1410,34 +900,89 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       }
       // Depth first in this thread's own part of the tree, then the oldest
       // (the shallowest, and so the nearest the walk) of another's. Looking
-      // for the first unread directory ahead of the walk instead cost a
-      // tenth of all CPU time on /usr at 15 cores, mostly in searches that
-      // found nothing, and made no directory ready sooner: the walk had
-      // waited for 4 to 14 directories of 17,000 either way.
+      // for the first unread directory ahead of the walk instead costs
+      // searches that mostly find nothing, and makes no directory ready
+      // sooner (see the README's Benchmark section).
       Slot* t = nullptr;
       if (c.tasks.PopNewest(t) || Steal(c, t)) {
         next = ReadHeld(c, t, true);
         continue;
       }
       ForgetReopened(c);
-      Sleep(idleWord, idle, [this] { return !AnyTasks(); });
+      Sleep(idle, [this] { return !AnyTasks(); });
     }
     ForgetReopened(c);
+  }
+
+  // A worker's reader, in the descriptor table it reads in: a copy of its
+  // own where tables are the threads' own, keeping the start directory;
+  // false where it can have neither.
+  bool JoinTable(Context& c) {
+    try {
+      c.reader = NewReader();
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (ownTables.load()) {
+      // Started by a reading thread, whose table has the start directory
+      // open; one that cannot have a table of its own reads nothing.
+      const int root = rootFd.load(std::memory_order_acquire);  // OpenSlot's release
+      const DirReader& frontReader = *contexts[static_cast<std::size_t>(front)]->reader;
+      if (c.startedOn == 0 || root < 0) return false;
+      if (oneTable.load(std::memory_order_relaxed)) {  // settled before it started
+        // Started on the front reader's table (by it or a worker on it).
+        BlockProcessSignals();
+        tTable = c.startedOn;
+        c.reader->ShareTableWith(frontReader);
+      } else {
+        if (!OwnTable(c, root)) return false;
+        c.reader->ShareKnown(frontReader, root);
+      }
+    }
+    c.fds.reader = c.reader.get();
+    c.fds.table = tTable;
+    return true;
+  }
+
+  // A worker while the look-ahead is full: it queues the lone subdirectory
+  // it was to go on with, and parks, unless it is one of those that never
+  // all stop: these read just ahead of the walk, up to twice the bound,
+  // which holds what the scan keeps. Returns what it goes on with.
+  Slot* AboveBound(Context& c, Slot* next) {
+    if (next && c.tasks.Push(next, 1, false) == 0) Unref(next->home, c);
+    if (c.index >= keepReading) {
+      DropStaleTasks(c);
+      ForgetReopened(c);
+      Sleep(park, [this] { return OverBound(); });
+      return nullptr;
+    }
+    const int times = OverBound(2) ? 2 : 1;
+    if (times == 1) {
+      if (Slot* s = NearWalk(c)) {
+        Block* home = s->home;
+        Slot* lone = ReadSlot(c, s, true);
+        Unref(home, c);
+        // It queues what it reads below itself, and much of that others
+        // then read for the walk: looked through each time it has doubled.
+        if (c.tasks.Size() >= 2 * c.keptAtSweep + kSweepSlack) DropStaleTasks(c);
+        return lone;
+      }
+    }
+    DropStaleTasks(c);
+    ForgetReopened(c);
+    Sleep(near, [this, times] { return OverBound(times); });
+    return nullptr;
   }
 
   // After the walk took or dropped directories: parked workers go back to
   // work once it has drained the look-ahead to half; those near the walk
   // look again.
   void AfterWalkMoved() {
-    if (parked.load() > 0 && ahead.load() <= limits.directories / 2 &&
+    if (park.sleepers() > 0 && ahead.load() <= limits.directories / 2 &&
         aheadBytes.load() <= static_cast<std::int64_t>(limits.nameBytes / 2)) {
-      parkWord.fetch_add(1);
-      parkWord.notify_all();
+      park.WakeAll();
     }
-    if (nearWaiting.load() > 0) {
-      nearWord.fetch_add(1);
-      nearWord.notify_all();
-    }
+    if (near.sleepers() > 0) near.WakeAll();
     if (workers == 0 && frontSleeps.load() && ahead.load() <= limits.directories / 2 &&
         aheadBytes.load() <= static_cast<std::int64_t>(limits.nameBytes / 2)) {
       WakeFront();
@@ -1454,6 +999,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     while (!stack.empty()) {
       Slot* x = stack.back();
       stack.pop_back();
+      // Acquire: a done slot's children, which go too; release: its reader,
+      // if it is still reading, sees what the walk let go of first.
       const unsigned old = x->state.fetch_or(kDropped, std::memory_order_acq_rel);
       if (old & kDropped) continue;
       switch (old & kPhase) {
@@ -1488,6 +1035,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   void DropRest(Slot* s) {
     const std::size_t n = s->childCount;
+    // Relaxed: the cursor is the walk's own; others only start searches there.
     for (std::size_t k = s->cursor.load(std::memory_order_relaxed); k < n; ++k) {
       Drop(&s->children[k]);
     }
@@ -1497,7 +1045,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // Takes back the walk's request for s if the front reader has not taken it.
   void Withdraw(Slot* s) {
     Slot* expected = s;
-    if (request.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) {
+    if (request.compare_exchange_strong(expected, nullptr)) {
       Unref(s->home, walk());
     }
   }
@@ -1508,85 +1056,108 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // milliseconds while it waits; when that says so, s is given up (and
   // reads as unreadable: the walk is stopping).
   DirListing Take(Slot* s, const std::function<bool()>& stop) {
+    if (!WaitFor(s, stop)) {
+      DirListing given;
+      given.outcome = DirListing::Outcome::Unreadable;
+      return given;
+    }
+    return HandOver(s);
+  }
+
+  // Until s is done; false when `stop` said so meanwhile (s is dropped).
+  bool WaitFor(Slot* s, const std::function<bool()>& stop) {
     std::int64_t polled = 0;
     std::int64_t waitFrom = 0;
     int spins = fewCores ? kSpins : 0;
+    // Acquire: the reader's release as it marks the slot done.
     for (unsigned st = s->state.load(std::memory_order_acquire); (st & kPhase) != kDone;
          st = s->state.load(std::memory_order_acquire)) {
-      if (manyCores && waitFrom == 0) waitFrom = NowNs();
-      if ((st & kPhase) == kPending) {
-        if (!frontRunning) {
-          // No thread for it (none could be started): read here, as before.
-          if (!walk().reader) {
-            walk().reader = NewReader();
-            walk().fds.reader = walk().reader.get();
-          }
-          if (ClaimForWalk(s)) ReadSlot(walk(), s, false);
-          continue;
-        }
-        if (request.load(std::memory_order_relaxed) != s) {
-          Hold(s->home);  // let go of by whoever takes it out of `request`
-          if (Slot* old = request.exchange(s)) Unref(old->home, walk());
-          WakeFront();
-        }
-      }
+      if (manyCores && waitFrom == 0) waitFrom = MonotonicNs();
+      if ((st & kPhase) == kPending && ReadOrAsk(s)) continue;
       if (spins < kSpins) {
         ++spins;
         CpuRelax();
         continue;
       }
-      if (manyCores && shortWaits && NowNs() - waitFrom < kSpinNs) {
+      if (manyCores && shortWaits && MonotonicNs() - waitFrom < kSpinNs) {
         for (int k = 0; k < 32; ++k) CpuRelax();
         continue;
       }
       if (!(st & kWalkWaits)) {
-        if (!s->state.compare_exchange_weak(st, st | kWalkWaits, std::memory_order_acquire)) {
-          continue;
-        }
+        if (!s->state.compare_exchange_weak(st, st | kWalkWaits)) continue;
         st |= kWalkWaits;
       }
-      if (polled == 0) polled = NowNs();
+      if (polled == 0) polled = MonotonicNs();
       walkSleepsOn.store(s);
       FutexWait(&s->state, st, kPollMs);
+      // Relaxed: a stale pointer only wakes the walk for nothing (a futex
+      // wake touches no memory).
       walkSleepsOn.store(nullptr, std::memory_order_relaxed);
-      const std::int64_t now = NowNs();
+      const std::int64_t now = MonotonicNs();
       if (now - polled >= kPollMs * 1'000'000LL && stop) {
         polled = now;
-        bool stopping = true;
-        try {
-          stopping = stop();
-        } catch (...) {
-          Drop(s);
-          Withdraw(s);
-          throw;
-        }
-        if (stopping) {
-          Drop(s);
-          Withdraw(s);
-          DirListing given;
-          given.outcome = DirListing::Outcome::Unreadable;
-          return given;
-        }
+        if (StopAsked(s, stop)) return false;
       }
     }
-    if (waitFrom != 0) shortWaits = NowNs() - waitFrom < kSpinNs;
+    if (waitFrom != 0) shortWaits = MonotonicNs() - waitFrom < kSpinNs;
+    return true;
+  }
+
+  // A pending slot the walk waits for: read here where no thread could be
+  // started for it (true), or asked of the front reader.
+  bool ReadOrAsk(Slot* s) {
+    if (!frontRunning) {
+      if (!walk().reader) {
+        walk().reader = NewReader();
+        walk().fds.reader = walk().reader.get();
+      }
+      if (ClaimForWalk(s)) ReadSlot(walk(), s, false);
+      return true;
+    }
+    if (request.load(std::memory_order_relaxed) != s) {  // the walk's own request
+      Hold(s->home);  // let go of by whoever takes it out of `request`
+      if (Slot* old = request.exchange(s)) Unref(old->home, walk());
+      WakeFront();
+    }
+    return false;
+  }
+
+  // Whether the walk's host stops it; then s is dropped and withdrawn, as
+  // when the host throws.
+  bool StopAsked(Slot* s, const std::function<bool()>& stop) {
+    bool stopping = true;
+    try {
+      stopping = stop();
+    } catch (...) {
+      Drop(s);
+      Withdraw(s);
+      throw;
+    }
+    if (stopping) {
+      Drop(s);
+      Withdraw(s);
+    }
+    return stopping;
+  }
+
+  // The listing of s, done, for the walk, which goes on below it.
+  DirListing HandOver(Slot* s) {
     Withdraw(s);
     DirListing out;
-    out.outcome = s->outcome;
-    out.files = s->files;
-    out.bytes = s->bytes;
-    if (s->linked) out.linked = std::move(*s->linked);
     if (s->outcome == DirListing::Outcome::Failed) {
-      out.number = s->number;
-      out.statement = s->statement;
-      out.text = ErrorText(s->number);
+      MarkFailed(out, s->number, s->statement);
+    } else {
+      out.outcome = s->outcome;
+      out.files = s->files;
+      out.bytes = s->bytes;
+      if (s->linked) out.linked = std::move(*s->linked);
     }
     if (s->readAhead) {
       ahead.fetch_sub(1);
       aheadBytes.fetch_sub(s->nameBytes);
     }
     chain.push_back(s);
-    walkAt.store(s, std::memory_order_release);
+    walkAt.store(s, std::memory_order_release);  // for the searches' acquire
     AfterWalkMoved();
     out.subdirs.reserve(s->childCount);
     for (std::size_t k = 0; k < s->childCount; ++k) out.subdirs.push_back(s->children[k].name);
@@ -1599,13 +1170,12 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // by the last thread out.
   bool Stop(int graceMs) {
     cancel.store(true);
-    for (std::atomic<unsigned>* word : {&idleWord, &parkWord, &nearWord, &frontWord}) {
-      word->fetch_add(1);
-      word->notify_all();
-    }
-    const std::int64_t until = NowNs() + static_cast<std::int64_t>(graceMs) * 1'000'000;
+    for (SleepWord* word : {&idle, &park, &near}) word->WakeAll();
+    frontWord.fetch_add(1);
+    frontWord.notify_all();
+    const std::int64_t until = MonotonicNs() + static_cast<std::int64_t>(graceMs) * 1'000'000;
     for (int r = running.load(); r > 0; r = running.load()) {
-      const std::int64_t left = until - NowNs();
+      const std::int64_t left = until - MonotonicNs();
       if (left <= 0) break;
       FutexWait(&running, static_cast<unsigned>(r),
                 static_cast<int>(std::min<std::int64_t>(left / 1'000'000 + 1, kPollMs)));
@@ -1635,30 +1205,14 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   void Cleanup() {
     if (cleaned.exchange(true)) return;
-    // Every block still there is reached from the fixed ones, through the
-    // slots' children; freed without recursion.
-    std::vector<Block*> live;
-    for (const std::unique_ptr<Block>& b : fixedBlocks) live.push_back(b.get());
-    for (std::size_t i = 0; i < live.size(); ++i) {
-      Block& b = *live[i];
-      CloseLeftOpen(b, true);
-      for (std::size_t k = 0; k < b.count; ++k) {
-        if (b.slots[k].kids) live.push_back(b.slots[k].kids);
-      }
-    }
-    for (std::size_t i = fixedBlocks.size(); i < live.size(); ++i) delete live[i];
-    fixedBlocks.clear();
-    walkDeferred.clear();
-    liveSlots.store(0);
+    blocks.FreeAll();
     chain.clear();
     walkAt.store(nullptr);
     contexts.clear();
-    postedBatches.clear();
-    postedCount.store(0);
-    batches.clear();
+    batches.Clear();
     ahead.store(0);
     aheadBytes.store(0);
-    openParents.store(0);
+    parents.Forget();
     diskActive.store(0);
     started.store(0);
   }
@@ -1703,11 +1257,11 @@ int ReadAheadSource::aheadDirectories() const {
 }
 
 int ReadAheadSource::descriptorBudget() const {
-  return impl_->budget.load();
+  return impl_->parents.budget();
 }
 
 long long ReadAheadSource::aliveSlots() const {
-  return impl_->liveSlots.load();
+  return impl_->blocks.live();
 }
 
 DirListing ReadAheadSource::ReadStart(const std::string& path) {
@@ -1736,8 +1290,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
     m.ownFilter.emplace(*filter());
     m.filter = &*m.ownFilter;
   }
-  m.fixedBlocks.emplace_back(m.NewBlock(1, nullptr, 1));
-  Slot* root = m.fixedBlocks.back()->slots.get();
+  Slot* root = m.blocks.NewFixed(nullptr);
   root->name = path;
   Impl::Context& front = *m.contexts[static_cast<std::size_t>(threads)];
   try {
@@ -1759,22 +1312,21 @@ DirListing ReadAheadSource::ReadChild(int depth, const std::string& name) {
   // subdirectories' slots.
   Slot* parent = m.chain[level - 1];
   if (m.chain.size() > level) {
-    m.walkAt.store(parent, std::memory_order_release);
+    m.walkAt.store(parent, std::memory_order_release);  // for the searches' acquire
     for (std::size_t k = m.chain.size(); k-- > level;) {
       m.DropRest(m.chain[k]);
       if (Block* b = m.chain[k]->kids) m.Unref(b, m.walk());
     }
     m.chain.resize(level);
-    m.FreeDeferred();
+    m.blocks.FreeDeferred();
   }
   const std::size_t n = parent->childCount;
-  const std::size_t from = parent->cursor.load(std::memory_order_relaxed);
+  const std::size_t from = parent->cursor.load(std::memory_order_relaxed);  // the walk's own
   std::size_t at = from;
   while (at < n && parent->children[at].name != name) ++at;
   if (at == n) {
     // Not a directory the parent's listing named: read it on the spot.
-    m.fixedBlocks.emplace_back(m.NewBlock(1, parent, 1));
-    Slot* s = m.fixedBlocks.back()->slots.get();
+    Slot* s = m.blocks.NewFixed(parent);
     s->name = name;
     return m.Take(s, waitHook_);
   }
@@ -1800,9 +1352,7 @@ std::unique_ptr<DirectorySource> NewDirectorySource(bool singleThread) {
   // never wait inside a system call.
   const int workers = ReadAheadWorkerCount();
   ReadAheadLimits limits;
-  // A cold disk answers many reads at once however few the cores: with 16
-  // in flight a cold /usr took 0.75 of the time on two cores (3 before),
-  // 0.85 on one (the front reader alone before).
+  // A cold disk answers many reads at once however few the cores.
   limits.diskWorkers = std::min(std::max(workers, kColdDiskReads), kMaxReadAheadWorkers);
   limits.slowWorkers = std::max(0, kMaxReadAheadThreads - workers - limits.diskWorkers);
   // Alone, the reader needs to be only a little ahead: what it reads is

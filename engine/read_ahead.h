@@ -80,6 +80,8 @@ class ReadAheadSource : public DirectorySource {
   // one out closes what is left. A new scan never waits for them.
   void Close() override;
 
+  // What the scan under way is doing, for tests: on the walk's thread (a
+  // host's callback) or between scans, since each scan has its own.
   // Reading threads still running, those of earlier scans included.
   int runningWorkers() const;
   // Directories read ahead and not yet handed over or dropped.
