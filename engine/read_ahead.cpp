@@ -1260,6 +1260,10 @@ int ReadAheadSource::descriptorBudget() const {
   return impl_->parents.budget();
 }
 
+int ReadAheadSource::openParents() const {
+  return impl_->parents.open();
+}
+
 long long ReadAheadSource::aliveSlots() const {
   return impl_->blocks.live();
 }

@@ -88,6 +88,8 @@ class ReadAheadSource : public DirectorySource {
   int aheadDirectories() const;
   // The parent descriptor budget in force.
   int descriptorBudget() const;
+  // Parent descriptors kept open now; never above the budget.
+  int openParents() const;
   // Slots alive in the scan under way.
   long long aliveSlots() const;
 

@@ -380,6 +380,30 @@ TEST(ReadAhead, DirectoriesTheWalkSkipsLeaveTheLookAhead) {
   EXPECT_EQ(totals.totalFiles, 1 + 1);  // d0's file and next/only's
 }
 
+TEST(ReadAhead, SiblingsTheWalkSkipsLeaveTheLookAhead) {
+  // The walk takes the first of 40 folders, then the 31st: the 29 between
+  // are dropped, and those read ahead among them no longer count.
+  FixtureTree t;
+  for (int d = 0; d < 40; ++d) t.File("d" + std::to_string(d) + "/f", 1);
+  ReadAheadLimits limits;
+  limits.directories = 8;
+  ReadAheadSource ahead(3, nullptr, limits);
+  const DirListing start = ahead.ReadStart(t.root());
+  ASSERT_EQ(start.subdirs.size(), 40u);
+  ahead.ReadChild(1, start.subdirs[0]);
+  for (int k = 0; k < 2000 && ahead.aheadDirectories() < limits.directories; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ahead.ReadChild(1, start.subdirs[30]);
+  EXPECT_LE(ahead.aheadDirectories(), limits.directories + 1);
+  for (std::size_t k = 31; k < 40; ++k) {
+    EXPECT_EQ(ahead.ReadChild(1, start.subdirs[k]).files, 1) << k;
+  }
+  // Every folder is taken or dropped: none is left counting.
+  EXPECT_EQ(ahead.aheadDirectories(), 0);
+  ahead.Close();
+}
+
 // What a handler of the program's or of a library's may do: write to a
 // pipe of the process's (a window system's wake-up).
 std::atomic<int> signalPipe{-1};
@@ -549,6 +573,28 @@ TEST(ReadAhead, AFewDescriptorsServeADeepChainAndABushyTree) {
     EXPECT_EQ(Settled(ahead), 0) << c.what;
     EXPECT_EQ(live.load(), 0) << c.what;
   }
+}
+
+TEST(ReadAhead, TheParentsKeptOpenNeverPassTheBudget) {
+  FixtureTree t;
+  Bushier(t);
+  DescriptorLimit limit(48);
+  ASSERT_TRUE(limit.ok());
+  // Opens that take a moment keep parents open long enough to be seen.
+  auto shared = std::make_shared<SlowReader::Shared>();
+  shared->openDelay = std::chrono::milliseconds(1);
+  ReadAheadSource ahead(4, [shared] { return std::make_unique<SlowReader>(shared); });
+  GridStore grid;
+  ClearGrid(grid, Language::English);
+  RecordingHost host;
+  int most = 0;
+  // Polled on the walk's thread, at every folder it enters.
+  host.onYield = [&] { most = std::max(most, ahead.openParents()); };
+  ScanTotals totals;
+  GetDirSpace(t.root(), totals, grid, host, EnglishNumbers(), ahead);
+  EXPECT_EQ(totals.totalFiles, 8 * 8 * 4);
+  EXPECT_GT(most, 1) << "parents were kept";
+  EXPECT_LE(most, ahead.descriptorBudget());
 }
 
 // A slow file system: the walk's thread never calls the reader, so it never
