@@ -26,16 +26,12 @@
 #include "engine/scanner.h"
 #include "scan_doubles.h"
 #include "support/fixture_tree.h"
+#include "support/grid_rows.h"
 
 namespace dw {
 namespace {
 
-using testing::FaultyReader;
-using testing::FixtureTree;
-using testing::RecordingHost;
-using testing::Reported;
-using testing::SlowReader;
-using Rows = std::vector<std::vector<std::string>>;
+using namespace testing;
 
 struct Injection {
   std::map<std::string, int> openErrors, statErrors, listErrorAfter;
@@ -69,9 +65,7 @@ Outcome Scan(const std::string& root, DirectorySource& source, int stopAtYield =
   host.failAtYield = failAtYield;
   Outcome o;
   GetDirSpace(root, o.totals, grid, host, EnglishNumbers(), source);
-  for (int r = 1; r <= grid.rowCount() - 2; ++r) {
-    o.rows.push_back({grid.text(r, 0), grid.text(r, 1), grid.text(r, 2)});
-  }
+  o.rows = DataRows(grid);
   o.reports = host.reports;
   o.progress = host.progress;
   o.yields = host.yields;
@@ -510,9 +504,7 @@ TEST(ReadAhead, SlotsAreFreedBehindTheWalk) {
     host.onYield = [&] { most = std::max(most, source.aliveSlots()); };
     Outcome o;
     GetDirSpace(t.root(), o.totals, grid, host, EnglishNumbers(), source);
-    for (int r = 1; r <= grid.rowCount() - 2; ++r) {
-      o.rows.push_back({grid.text(r, 0), grid.text(r, 1), grid.text(r, 2)});
-    }
+    o.rows = DataRows(grid);
     o.reports = host.reports;
     o.progress = host.progress;
     o.yields = host.yields;
@@ -644,11 +636,7 @@ TEST(ReadAhead, TheWalkNeverWaitsInsideTheReaderOfASlowFileSystem) {
     ScanTotals totals;
     GetDirSpace(c.tree.root(), totals, grid, host, EnglishNumbers(), ahead);
     tick();
-    Rows rows;
-    for (int r = 1; r <= grid.rowCount() - 2; ++r) {
-      rows.push_back({grid.text(r, 0), grid.text(r, 1), grid.text(r, 2)});
-    }
-    EXPECT_EQ(rows, expected.rows) << c.what;
+    EXPECT_EQ(DataRows(grid), expected.rows) << c.what;
     EXPECT_EQ(totals.totalBytes, expected.totals.totalBytes) << c.what;
     EXPECT_EQ(host.reports, expected.reports) << c.what;
     EXPECT_EQ(host.yields, expected.yields) << c.what;
