@@ -27,6 +27,9 @@ class ChangesWindowTest : public ::testing::Test {
     MakeFile(tree / "www" / "index", 2'000'000);
     MakeFile(tree / "old logs" / "a", 700'000);
     ASSERT_TRUE(h->Start());
+    // Laid out as a user first sees it: on a loaded machine the window's
+    // area was once still unsized when the changes window was placed.
+    QCoreApplication::processEvents();
     h->Choose(tree);
     list = h->window->listWindow(2);
   }
