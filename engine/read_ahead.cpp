@@ -297,8 +297,6 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   SlotBlocks blocks{[this](Block& b, bool atEnd) { CloseLeftOpen(b, atEnd); }};
 
-  // Only while the caller holds the block some other way.
-  static void Hold(Block* b, int n = 1) { SlotBlocks::Hold(b, n); }
   void Unref(Block* b, const Context& c, int n = 1) { blocks.Unref(b, &c == &walk(), n); }
 
   // Descriptors still open in b: the start directory's, and parents of
@@ -358,7 +356,6 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     CloseOrPost(d);
   }
 
-  static void CloseMail(Context& c) { c.fds.CloseMail(); }
 
   // Whether c may open below a's descriptor: one of its own table, or the
   // start directory's, which every reading thread has.
@@ -429,7 +426,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         if (ownTables.load(std::memory_order_relaxed) && &c != &walk() && !IsFront(c)) {  // see Usable
           // Held through s's block, which holds its parent's.
           ForgetReopened(c);
-          Hold(p->home);
+          SlotBlocks::Hold(p->home);
           c.reopened = p;
           c.reopenedFd = at;
         } else {
@@ -639,7 +636,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       // goes last; thieves take the oldest, the walk's next directory
       // first. The front reader, while workers help, leaves its tasks to
       // them. Each task holds the block.
-      Hold(ch.block, static_cast<int>(ch.n));
+      SlotBlocks::Hold(ch.block, static_cast<int>(ch.n));
       const std::size_t queued =
           c.tasks.Push(ch.kids, ch.n, reader && (!IsFront(c) || workers == 0));
       if (queued < ch.n) ch.block->refs.fetch_sub(static_cast<int>(ch.n - queued));
@@ -799,7 +796,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     c.fds.table = tTable;
     Slot* next = nullptr;
     while (!cancel.load()) {
-      CloseMail(c);
+      c.fds.CloseMail();
       // Acquire: what the walk wrote before it asked.
       if (Slot* r = request.exchange(nullptr, std::memory_order_acquire)) {
         if (Slot* lone = ReadHeld(c, r, false)) {
@@ -883,7 +880,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     if (!JoinTable(c)) return;  // one helper fewer; the others read what it does not
     Slot* next = nullptr;
     while (!cancel.load()) {
-      CloseMail(c);
+      c.fds.CloseMail();
       if (RunPostedBatch(c)) {
         NoteDiskReads(c, false);
         continue;
@@ -1115,7 +1112,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       return true;
     }
     if (request.load(std::memory_order_relaxed) != s) {  // the walk's own request
-      Hold(s->home);  // let go of by whoever takes it out of `request`
+      SlotBlocks::Hold(s->home);  // let go of by whoever takes it out of `request`
       if (Slot* old = request.exchange(s)) Unref(old->home, walk());
       WakeFront();
     }
