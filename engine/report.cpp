@@ -172,12 +172,40 @@ std::string ReportTableLine(const std::array<std::string, 4>& texts) {
   return line;
 }
 
+std::vector<std::string> WrapReportLine(std::string_view text, std::size_t width) {
+  const std::string_view indent = "  ";
+  std::vector<std::string> lines;
+  std::string_view lead;  // nothing before the first line, the indent before the others
+  while (lead.size() + text.size() > width) {
+    const std::size_t room = width > lead.size() ? width - lead.size() : 1;
+    std::size_t cut = text.rfind(' ', room);
+    std::string_view head = text.substr(0, room);
+    std::size_t next = room;
+    if (cut != std::string_view::npos && text.find_first_not_of(' ') < cut) {
+      head = text.substr(0, cut);
+      while (head.back() == ' ') head.remove_suffix(1);
+      next = cut;
+    }
+    lines.push_back(std::string(lead) + std::string(head));
+    text.remove_prefix(next);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    lead = indent;
+  }
+  if (lines.empty() || !text.empty()) lines.push_back(std::string(lead) + std::string(text));
+  return lines;
+}
+
 std::string ReportBlock(Language language, const ListSnapshot& list, std::string_view dateText) {
   const bool german = language == Language::German;
   std::string block;
   const auto line = [&block](std::string_view text) {
     block += text;
     block += "\r\n";
+  };
+  // A line whose length the report does not bound (names, patterns), in
+  // lines of 80 columns as the table's.
+  const auto wrapped = [&line](std::string_view text) {
+    for (const std::string& part : WrapReportLine(text)) line(part);
   };
   line(german ? std::string("Speicheranzeige, Version ") + kVersionText
               : std::string("COMPUTE USED DISKSPACE,Version ") + kVersionText);
@@ -187,7 +215,7 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
        ReportText(list.caption));
   const NumberFormat numbers = ReportNumberFormat(list.numbers);
   line(ReportText(WithSeparators(list.totalsLine, list.numbers, numbers)));
-  if (!list.excluded.empty()) line(ReportText(ExclusionsLine(language, list.excluded)));
+  if (!list.excluded.empty()) wrapped(ReportText(ExclusionsLine(language, list.excluded)));
   line("");
   const char* const* headings = german ? kGermanHeadings : kEnglishHeadings;
   line(ReportTableLine({headings[0], headings[1], headings[2], headings[3]}));

@@ -48,6 +48,13 @@ std::string ToWindows1252(std::string_view utf8);
 // field (counted in characters), 80 characters in all. Windows-1252.
 std::string ReportTableLine(const std::array<std::string, 4>& texts);
 
+// A line of report text (Windows-1252, one byte a character) as the lines of
+// at most `width` characters it takes in the report: broken at the last
+// blank that fits, or at the width inside a word longer than that (a long
+// pattern); every line after the first begins with two blanks, so that a
+// reader sees it goes on. A text that fits is one line, as it is.
+std::vector<std::string> WrapReportLine(std::string_view text, std::size_t width = 80);
+
 // The separators the report writes numbers with, for numbers shown with
 // `shown`: a space-like group separator (U+202F, U+2009) becomes the
 // no-break space, and where a separator still has no Windows-1252 byte the

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/directory_source.h"
+#include "engine/paths.h"
 #include "engine/scanner.h"
 
 namespace dw {
@@ -61,6 +62,26 @@ std::string ExactPathPattern(std::string_view path) {
     pattern += c;
   }
   return pattern;
+}
+
+std::string PatternFromDirectory(std::string_view pattern, std::string_view current) {
+  // The leading "." and ".." components name folders, not globs: they are
+  // resolved by name; the rest is pattern and stays as it was typed.
+  std::size_t rest = 0;
+  while (rest < pattern.size()) {
+    std::size_t end = pattern.find('/', rest);
+    if (end == std::string_view::npos) end = pattern.size();
+    const std::string_view part = pattern.substr(rest, end - rest);
+    if (part != "." && part != ".." && !(part.empty() && rest > 0)) break;
+    rest = std::min(end + 1, pattern.size());
+  }
+  if (rest == 0) return std::string(pattern);
+  std::string pathPattern = ExactPathPattern(NormalizePath(current, pattern.substr(0, rest)));
+  if (rest < pattern.size()) {
+    if (pathPattern != "/") pathPattern += '/';
+    pathPattern += pattern.substr(rest);
+  }
+  return pathPattern;
 }
 
 std::string ExclusionsLine(Language language, const std::vector<std::string>& patterns) {

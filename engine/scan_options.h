@@ -71,6 +71,12 @@ class ScanFilter {
 // the row menu's "Exclude from analysis" adds it.
 std::string ExactPathPattern(std::string_view path);
 
+// A pattern as the user means it from the directory `current`, as du takes
+// it: one that begins with "./" or "../" (or is "." or "..") names a path
+// from there and becomes that absolute path, the glob characters of
+// `current` escaped; any other pattern is returned as it is.
+std::string PatternFromDirectory(std::string_view pattern, std::string_view current);
+
 // The line a list window and a report block show below the totals while
 // exclusions were in force: "Von der Analyse ausgenommen: a, b" /
 // "Excluded from analysis: a, b"; "" for none.

@@ -8,10 +8,13 @@
 #include <QString>
 #include <QStringList>
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 #include "engine/failure.h"
 #include "engine/history.h"
 #include "engine/paths.h"
+#include "engine/scan_options.h"
 #include "shell/terminal_text.h"
 
 namespace dw {
@@ -75,6 +78,17 @@ CommandLine UsageError(std::string error) {
   return line;
 }
 
+// The process's current directory; nullopt when it has none (it was removed).
+std::optional<std::string> CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  const char* current;
+  while ((current = ::getcwd(buffer.data(), buffer.size())) == nullptr && errno == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (current == nullptr) return std::nullopt;
+  return std::string(current);
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -105,7 +119,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   for (const QString& pattern : parser.values(exclude)) {
     if (pattern.isEmpty()) return UsageError("--exclude needs a pattern");
-    line.options.exclude.push_back(ArgumentBytes(pattern));
+    // "./build" means the folder build here, as du takes it; without a
+    // current directory the pattern stays as typed.
+    const std::string typed = ArgumentBytes(pattern);
+    const std::optional<std::string> current =
+        typed.front() == '.' ? CurrentDirectory() : std::nullopt;
+    line.options.exclude.push_back(current ? PatternFromDirectory(typed, *current) : typed);
   }
   line.options.oneFileSystem = parser.isSet(oneFileSystem);
   line.options.countLinksOnce = parser.isSet(linksOnce);
@@ -196,8 +215,9 @@ std::string HelpText() {
          "\n"
          "Scan options, for the window, --report and --csv alike:\n"
          "  --exclude PATTERN      leave out the folders and files that match the shell\n"
-         "                         pattern: by name, or by path when PATTERN holds a \"/\";\n"
-         "                         may be given more than once\n"
+         "                         pattern: by name, or by path when PATTERN holds a \"/\"\n"
+         "                         (one that begins with ./ or ../ is taken from the\n"
+         "                         current directory); may be given more than once\n"
          "  -x, --one-file-system  do not enter folders on other file systems\n"
          "  --count-links-once     count a file with several names (hard links) once\n"
          "\n"
@@ -236,15 +256,11 @@ std::string ResolveStartDirectory(std::string_view dir, std::string_view current
 
 std::string ResolveStartDirectory(std::string_view dir) {
   if (!dir.empty() && dir.front() == '/') return ResolveStartDirectory(dir, "/");
-  std::vector<char> buffer(4096);
-  const char* current;
-  while ((current = ::getcwd(buffer.data(), buffer.size())) == nullptr && errno == ERANGE) {
-    buffer.resize(buffer.size() * 2);
-  }
   // Without a current directory (it was removed) a relative name stays as it
   // is; opening it then fails with its own message.
-  if (current == nullptr) return std::string(dir);
-  return ResolveStartDirectory(dir, current);
+  const std::optional<std::string> current = CurrentDirectory();
+  if (!current) return std::string(dir);
+  return ResolveStartDirectory(dir, *current);
 }
 
 }  // namespace dw

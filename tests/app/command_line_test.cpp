@@ -10,6 +10,8 @@
 #include <algorithm>
 
 #include "engine/history.h"
+#include "engine/paths.h"
+#include "engine/scan_options.h"
 #include "tests/support/file_fixtures.h"
 
 extern char** environ;
@@ -112,6 +114,7 @@ TEST(CommandLine, ChangesCarryTheirChoices) {
 }
 
 TEST(CommandLine, ScanOptionsHoldForEveryMode) {
+  const std::string here = std::filesystem::current_path().string();
   struct Case {
     std::vector<std::string> args;
     Action action;
@@ -133,6 +136,12 @@ TEST(CommandLine, ScanOptionsHoldForEveryMode) {
        true,
        false},
       {{"--exclude=", "/"}, Action::UsageError, {}, false, false},
+      // From the current directory, as du takes it.
+      {{"--exclude", "./build", "--exclude=../x/y", "--csv", "/"},
+       Action::Csv,
+       {ExactPathPattern(here) + "/build", ExactPathPattern(NormalizePath(here, "..")) + "/x/y"},
+       false,
+       false},
       // A comparison with earlier analyses needs the whole tree.
       {{"--changes", "-x", "/"}, Action::UsageError, {}, false, false},
   };

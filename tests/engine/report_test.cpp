@@ -136,6 +136,56 @@ TEST(ReportBlock, TakesTheGridsDataRowsInTheirOrder) {
                                                              {"a0", "a1", "a2", "a3"}}));
 }
 
+TEST(ReportLines, ALongLineIsWrappedAtBlanksToEightyColumns) {
+  const std::string word72(72, 'w');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"fits", "Excluded from analysis: a, b", {"Excluded from analysis: a, b"}},
+      {"exactly 80", std::string(80, 'x'), {std::string(80, 'x')}},
+      {"empty", "", {""}},
+      {"at the last blank that fits",
+       "Excluded: " + word72 + " tail",
+       {"Excluded:", "  " + word72 + " tail"}},
+      // A word longer than the line is cut at the width, and so on after it.
+      {"a long pattern",
+       "x: " + std::string(200, 'p'),
+       {"x:", "  " + std::string(78, 'p'), "  " + std::string(78, 'p'),
+        "  " + std::string(44, 'p')}},
+      {"blanks at the break are dropped",
+       std::string(78, 'a') + "   b",
+       {std::string(78, 'a'), "  b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> lines = WrapReportLine(c.text);
+    EXPECT_EQ(lines, c.lines);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 80u);
+  }
+}
+
+TEST(ReportBlock, TheExclusionsLineIsWrappedAsEveryOtherLine) {
+  // The row menu makes a pattern of a folder's whole path, however long.
+  const std::string longPattern = "/srv/" + std::string(300, 'd');
+  ListSnapshot list{"/srv", "Total: 0.00 Megabyte in 0 Files", {}};
+  list.excluded = {"*.iso", longPattern, "\xC3\xA4rger"};
+  const auto lines = LinesOf(ReportBlock(Language::English, list, "now"));
+  const std::vector<std::string> expected = {
+      "Total: 0.00 Megabyte in 0 Files",
+      "Excluded from analysis: *.iso,",
+      "  /srv/" + std::string(73, 'd'),
+      "  " + std::string(78, 'd'),
+      "  " + std::string(78, 'd'),
+      "  " + std::string(71, 'd') + ", \xE4rger",
+      "",
+      "Directoryname" + std::string(37, ' ') + "#Files    Megabytes Percent   "};
+  ASSERT_GE(lines.size(), 4 + expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[4 + i], expected[i]) << i;
+}
+
 class ReportFile : public ::testing::Test {
  protected:
   TempDir dir;

@@ -68,6 +68,45 @@ TEST(ScanFilter, WhichEntriesAPatternTakes) {
   EXPECT_FALSE(filter.Excluded("[old]*?", "/data/sub"));
 }
 
+// "./build" and "../x/y" name folders from where the command was given, as
+// du takes them; they used to meet no absolute path at all.
+TEST(ScanFilter, APatternFromTheCurrentDirectoryTakesThatFolder) {
+  struct Case {
+    const char* pattern;
+    const char* current;
+    const char* made;
+  };
+  const Case cases[] = {
+      {"./build", "/home/me/src", "/home/me/src/build"},
+      {"../x/y", "/home/me/src", "/home/me/x/y"},
+      {"./../../lib/*.a", "/home/me/src", "/home/lib/*.a"},
+      {".//build/", "/home/me/src", "/home/me/src/build/"},
+      {".", "/home/me/src", "/home/me/src"},
+      {"../..", "/home", "/"},
+      {"../x", "/", "/x"},
+      // The current directory's own glob characters are names.
+      {"./out", "/data/[old]*?", "/data/\\[old]\\*\\?/out"},
+      // Everything else is as it was typed.
+      {".snapshot", "/home/me", ".snapshot"},
+      {"..hidden/x", "/home/me", "..hidden/x"},
+      {"build/tmp", "/home/me", "build/tmp"},
+      {"/srv/./x", "/home/me", "/srv/./x"},
+      {"*.iso", "/home/me", "*.iso"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PatternFromDirectory(c.pattern, c.current), c.made) << c.pattern;
+  }
+  // What the made pattern takes in the walk.
+  ScanOptions options;
+  options.exclude = {PatternFromDirectory("./build", "/home/me/src"),
+                     PatternFromDirectory("./out", "/data/[old]*?")};
+  const ScanFilter filter(options, 0);
+  EXPECT_TRUE(filter.Excluded("build", "/home/me/src"));
+  EXPECT_FALSE(filter.Excluded("build", "/home/me/src/sub"));
+  EXPECT_TRUE(filter.Excluded("out", "/data/[old]*?"));
+  EXPECT_FALSE(filter.Excluded("out", "/data/o"));
+}
+
 TEST(ScanFilter, TheLineBelowTheTotals) {
   EXPECT_EQ(ExclusionsLine(Language::English, {}), "");
   EXPECT_EQ(ExclusionsLine(Language::English, {".snapshot", "*.iso"}),
