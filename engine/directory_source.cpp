@@ -56,30 +56,33 @@ bool IsFileLevel(int e) {
   }
 }
 
-DirListing Unreadable() {
+// error: why it could not be read (0: left out on purpose).
+DirListing Unreadable(int error = 0) {
   DirListing out;
   out.outcome = DirListing::Outcome::Unreadable;
+  out.unreadError = error;
   return out;
 }
 
-// Counts one file in listing order; false when its error makes the whole
-// directory unreadable. After a reported failure later files no longer count.
-// A file of several names (links > 1) is noted for the walk to count once.
-bool CountFile(DirListing& out, int statError, std::int64_t length, std::uint64_t links = 1,
-               std::uint64_t device = 0, std::uint64_t inode = 0) {
-  if (out.outcome == DirListing::Outcome::Failed) return true;
+// Counts one file in listing order; returns the errno that makes the whole
+// directory unreadable, else 0. After a reported failure later files no
+// longer count. A file of several names (links > 1) is noted for the walk
+// to count once.
+int CountFile(DirListing& out, int statError, std::int64_t length, std::uint64_t links = 1,
+              std::uint64_t device = 0, std::uint64_t inode = 0) {
+  if (out.outcome == DirListing::Outcome::Failed) return 0;
   ++out.files;
   if (statError == 0) {
     out.bytes += length;
     if (links > 1) out.linked.push_back({device, inode, length});
   } else if (IsFileLevel(statError)) {
-    // counted with 0 bytes
+    ++out.unreadEntries;  // counted with 0 bytes
   } else if (IsDirectoryLevel(statError)) {
-    return false;
+    return statError;
   } else {
     MarkFailed(out, ErrorNumberFromErrno(statError), 3060);
   }
-  return true;
+  return 0;
 }
 
 // Below this many files a directory is stat'ed by the thread that lists it;
@@ -146,12 +149,12 @@ class Batches {
   }
 
   // Waits for every batch and counts the rest of their files in listing
-  // order; false when one of them made the directory unreadable.
-  bool Replay() {
+  // order; the errno of a file that made the directory unreadable, else 0.
+  int Replay() {
     Wait();
     Count();
     for (std::string& name : late_) out_.subdirs.push_back(std::move(name));
-    return !unreadable_;
+    return unreadable_;
   }
 
  private:
@@ -184,9 +187,9 @@ class Batches {
           // Became a directory after it was listed as a file: named after
           // the directories the listing found.
           late_.emplace_back(b.names.data() + b.at[k]);
-        } else if (!CountFile(out_, b.statError[k], b.length[k], link ? 2 : 1,
-                              link ? link->device : 0, link ? link->inode : 0)) {
-          unreadable_ = true;
+        } else {
+          unreadable_ = CountFile(out_, b.statError[k], b.length[k], link ? 2 : 1,
+                                  link ? link->device : 0, link ? link->inode : 0);
         }
       }
       Free(b);
@@ -251,7 +254,7 @@ class Batches {
   std::vector<StatBatch*> posted_;
   std::size_t counted_ = 0;  // posted_ before this are counted and freed
   std::vector<std::string> late_;
-  bool unreadable_ = false;
+  int unreadable_ = 0;  // the errno that made the directory unreadable
 };
 
 }  // namespace
@@ -260,6 +263,7 @@ void MarkFailed(DirListing& out, int number, long statement) {
   out.outcome = DirListing::Outcome::Failed;
   out.files = 0;
   out.bytes = 0;
+  out.unreadEntries = 0;
   out.linked.clear();
   out.number = number;
   out.statement = statement;
@@ -293,7 +297,7 @@ void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* 
 }
 
 DirListing OpenFailure(int errnoValue) {
-  if (IsDirectoryLevel(errnoValue)) return Unreadable();
+  if (IsDirectoryLevel(errnoValue)) return Unreadable(errnoValue);
   DirListing out;
   MarkFailed(out, ErrorNumberFromErrno(errnoValue), 3010);
   return out;
@@ -341,17 +345,20 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
         batches->Add(entry);
         continue;
       }
-      if (!CountFile(out, entry.statError, entry.length, entry.links, entry.device, entry.inode)) {
-        return Unreadable();
+      if (const int e = CountFile(out, entry.statError, entry.length, entry.links, entry.device,
+                                  entry.inode)) {
+        return Unreadable(e);
       }
       if (pool && out.files >= kSplitAfterFiles) {
         batches.emplace(reader, *pool, fd, cancel, out, filter && filter->countLinksOnce());
         reader.DeferStats(true);
       }
     }
-    if (batches && !batches->Replay()) return Unreadable();
+    if (batches) {
+      if (const int e = batches->Replay()) return Unreadable(e);
+    }
     if (listError != 0) {
-      if (IsDirectoryLevel(listError)) return Unreadable();
+      if (IsDirectoryLevel(listError)) return Unreadable(listError);
       // Before the first entry the listing failed; after it, the file loop.
       MarkFailed(out, ErrorNumberFromErrno(listError), listedAny ? 3060 : 3050);
     }

@@ -26,6 +26,12 @@ struct DirListing {
   std::int64_t files = 0;
   std::int64_t bytes = 0;
   std::vector<std::string> subdirs;
+  // For Unreadable: the errno of the open or listing that failed; 0 for a
+  // directory left out on purpose (a system directory, another file system,
+  // a walk that is stopping).
+  int unreadError = 0;
+  // Entries whose length could not be read (each counted with 0 bytes).
+  std::int64_t unreadEntries = 0;
   // For Failed: what the walk reports when it reaches the directory.
   int number = 0;
   long statement = 0;

@@ -594,6 +594,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     s->outcome = l.outcome;
     s->number = l.number;
     s->statement = l.statement;
+    s->unreadError = l.unreadError;
+    s->unreadEntries = l.unreadEntries;
     s->files = l.files;
     s->bytes = l.bytes;
     s->children = ch.kids;
@@ -1147,6 +1149,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       out.outcome = s->outcome;
       out.files = s->files;
       out.bytes = s->bytes;
+      out.unreadError = s->unreadError;
+      out.unreadEntries = s->unreadEntries;
       if (s->linked) out.linked = std::move(*s->linked);
     }
     if (s->readAhead) {

@@ -90,6 +90,8 @@ struct Slot {
   DirListing::Outcome outcome = DirListing::Outcome::Read;
   int number = 0;
   long statement = 0;
+  int unreadError = 0;
+  std::int64_t unreadEntries = 0;
   std::int64_t files = 0;
   std::int64_t bytes = 0;
   std::int64_t nameBytes = 0;

@@ -215,7 +215,12 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
        ReportText(list.caption));
   const NumberFormat numbers = ReportNumberFormat(list.numbers);
   line(ReportText(WithSeparators(list.totalsLine, list.numbers, numbers)));
-  if (!list.excluded.empty()) wrapped(ReportText(ExclusionsLine(language, list.excluded)));
+  // Only while an option is on or something could not be read: a block of
+  // a complete analysis without options is as it always was.
+  if (const std::string options = ScanOptionsLine(language, list.options); !options.empty()) {
+    wrapped(ReportText(options));
+  }
+  if (list.unread.any()) wrapped(ReportText(UnreadLine(language, list.unread)));
   line("");
   const char* const* headings = german ? kGermanHeadings : kEnglishHeadings;
   line(ReportTableLine({headings[0], headings[1], headings[2], headings[3]}));

@@ -13,6 +13,8 @@
 #include "engine/grid_store.h"
 #include "engine/language.h"
 #include "engine/number_format.h"
+#include "engine/scan_options.h"
+#include "engine/unread.h"
 
 namespace dw {
 
@@ -22,8 +24,11 @@ struct ListSnapshot {
   std::string totalsLine;                        // the caption of the list frame
   std::vector<std::array<std::string, 4>> rows;  // the grid's data rows, in their order
   NumberFormat numbers = EnglishNumbers();       // the separators its numbers are shown with
-  // The exclusions in force when it was analysed; a line below the totals.
-  std::vector<std::string> excluded = {};
+  // The scan options in force when it was analysed (a line below the
+  // totals while one is on), and what the analysis could not read (a line
+  // after that one while anything).
+  ScanOptions options = {};
+  Unread unread = {};
 };
 
 // The data rows of a grid store: rows 1 to rowCount - 2 (row 0 is the header,

@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/directory_source.h"
 #include "engine/paths.h"
@@ -84,13 +85,28 @@ std::string PatternFromDirectory(std::string_view pattern, std::string_view curr
   return pathPattern;
 }
 
-std::string ExclusionsLine(Language language, const std::vector<std::string>& patterns) {
-  if (patterns.empty()) return {};
-  std::string line = Tr(language, "Von der Analyse ausgenommen: ", "Excluded from analysis: ");
-  for (std::size_t k = 0; k < patterns.size(); ++k) {
-    if (k > 0) line += ", ";
-    line += patterns[k];
+std::string ScanOptionsLine(Language language, const ScanOptions& options) {
+  // Each part as it reads inside the line; the line's first letter is made
+  // a capital (each part begins with an ASCII letter).
+  std::string line;
+  const auto add = [&line](std::string_view part) {
+    if (!line.empty()) line += "; ";
+    line += part;
+  };
+  if (options.oneFileSystem) {
+    add(Tr(language, "im Dateisystem geblieben", "stayed on one file system"));
   }
+  if (options.countLinksOnce) {
+    add(Tr(language, "harte Links einmal gezählt", "hard links counted once"));
+  }
+  if (!options.exclude.empty()) {
+    add(Tr(language, "von der Analyse ausgenommen: ", "excluded from analysis: "));
+    for (std::size_t k = 0; k < options.exclude.size(); ++k) {
+      if (k > 0) line += ", ";
+      line += options.exclude[k];
+    }
+  }
+  if (!line.empty()) line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
   return line;
 }
 

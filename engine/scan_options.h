@@ -77,9 +77,13 @@ std::string ExactPathPattern(std::string_view path);
 // `current` escaped; any other pattern is returned as it is.
 std::string PatternFromDirectory(std::string_view pattern, std::string_view current);
 
-// The line a list window and a report block show below the totals while
-// exclusions were in force: "Von der Analyse ausgenommen: a, b" /
-// "Excluded from analysis: a, b"; "" for none.
-std::string ExclusionsLine(Language language, const std::vector<std::string>& patterns);
+// The line that says which options changed what an analysis counts, for
+// every place that shows one (the list window, a report block, the changes
+// window): each option that is on, in a fixed order, joined by "; ", the
+// exclusions last: "Im Dateisystem geblieben; harte Links einmal gezählt;
+// von der Analyse ausgenommen: a, b" / "Stayed on one file system; hard
+// links counted once; excluded from analysis: a, b". Exclusions alone read
+// "Excluded from analysis: a, b". "" when every option is off.
+std::string ScanOptionsLine(Language language, const ScanOptions& options);
 
 }  // namespace dw

@@ -52,6 +52,11 @@ class Walk {
   std::string FolderAt(std::size_t levels) const;
   // Reports the exception being handled as a failure in that folder.
   void ReportIn(std::size_t levels, long statement);
+  // Counts what the listing of the folder `levels` below the start could
+  // not read, for the totals and the row it lies in.
+  void CountUnread(const DirListing& listing, std::size_t levels);
+  // The branch's row has been written: marked when something in it was not read.
+  void EndBranch(int row);
 
   const std::string& path_;
   ScanTotals& totals_;
@@ -63,7 +68,8 @@ class Walk {
   std::vector<Frame> stack_;  // one frame per level that still has subdirectories to visit
   // The path of the top-level subdirectory being visited, made for the
   // progress display and kept for its row ("" once the row has it).
-  std::string topPath_;
+  std::string topPath_;  // Folders and entries not read in the current top-level branch.
+  std::int64_t branchUnread_ = 0;
 };
 
 void Walk::Run() {
@@ -122,6 +128,34 @@ void Walk::ReportIn(std::size_t levels, long statement) {
   ReportActiveException(reporter, kDirProcedure, statement);
 }
 
+void Walk::CountUnread(const DirListing& listing, std::size_t levels) {
+  Unread& unread = totals_.unread;
+  unread.entries += listing.unreadEntries;
+  branchUnread_ += listing.unreadEntries;
+  if (listing.outcome != DirListing::Outcome::Unreadable || listing.unreadError == 0) return;
+  ++unread.folders;
+  ++branchUnread_;
+  std::string path;
+  try {
+    path = FolderAt(levels);
+    if (unread.first.size() < Unread::kKept) unread.first.push_back({path, listing.unreadError});
+  } catch (const std::bad_alloc&) {
+    // Counted all the same, without its path.
+  }
+  host_.FolderUnread(path, listing.unreadError);
+}
+
+void Walk::EndBranch(int row) {
+  if (branchUnread_ > 0) {
+    branchUnread_ = 0;
+    try {
+      totals_.unread.rows.push_back(grid_.text(row, 0));
+    } catch (const std::bad_alloc&) {
+      // The row goes unmarked; the count still says it.
+    }
+  }
+}
+
 void Walk::WriteRow(std::string path, std::int64_t files, std::int64_t bytes, long& statement,
                     const long (&steps)[3]) {
   statement = steps[0];
@@ -137,6 +171,7 @@ void Walk::WriteRow(std::string path, std::int64_t files, std::int64_t bytes, lo
   } catch (const std::exception&) {
     // One short for good: the table is read back from the texts.
   }
+  EndBranch(row);
   host_.RowWritten(grid_.text(row, 0), files, bytes);
 }
 
@@ -149,6 +184,7 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
       host_.ReportFailureIn(FolderAt(depth), kFileProcedure, listing.number, listing.statement,
                             listing.text);
     }
+    CountUnread(listing, depth);
     // In the walk's order, so that both readers count the same name.
     if (filter_ && filter_->countLinksOnce()) filter_->CountLinksOnce(listing);
     totals_.dirBytes = listing.bytes;

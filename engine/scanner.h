@@ -11,6 +11,7 @@
 #include "engine/grid_store.h"
 #include "engine/number_format.h"
 #include "engine/scan_options.h"
+#include "engine/unread.h"
 
 namespace dw {
 
@@ -47,7 +48,10 @@ class ScanHost : public ErrorReporter {
                                long statement, std::string_view text) {
     (void)folder;
     ReportError(procedure, number, statement, text);
-  }
+  }  // A folder that could not be read (error: its errno, or kUnreadLoop), by
+  // the path the walk took, as the walk meets it; it counts 0 as before.
+  // The totals' `unread` keeps the count and the first few.
+  virtual void FolderUnread(const std::string& path, int error) { (void)path, (void)error; }
 };
 
 // The run's accumulators. Bytes and files are 64-bit.
@@ -64,14 +68,19 @@ struct ScanTotals {
   // while there is one for every row, the table is made from these numbers
   // instead of from the texts.
   std::vector<std::int64_t> rowFiles;
+  // What could not be read: the folders and entries that count 0, and the
+  // rows they lie in. Nothing of it changes the rows or totals above.
+  Unread unread;
 };
 
 // Walks `path` and everything below it. Inserts the rows in front of the
 // grid's trailing empty row (the caller cleared the grid first), updates the
 // totals, and ends early when the host's stop flag is seen after a yield.
 // Failures follow the scanner's rules: a file whose length cannot be read
-// counts with 0 bytes; a directory that cannot be opened or listed is a
-// silent 0; anything else is reported as "GetFileSpace" or "GetDirSpace".
+// counts with 0 bytes; a directory that cannot be opened or listed counts 0
+// and is not entered (both are counted in totals.unread and the folder told
+// to the host's FolderUnread); anything else is reported as "GetFileSpace"
+// or "GetDirSpace".
 // `options` leave out what they exclude: an excluded folder gets no row.
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
                  const NumberFormat& fmt, const ScanOptions& options = ScanOptions());

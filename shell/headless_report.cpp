@@ -281,7 +281,7 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
       failed = failed || host.failures() > 0;
       const std::string date = io.now ? io.now() : CurrentDateText();
       ListSnapshot snapshot = SnapshotOf(grid, dir, host.totals(), numbers);
-      snapshot.excluded = options.exclude;
+      snapshot.options = options;
       block = ReportBlock(language, snapshot, date);
     }
     if (toOut) {

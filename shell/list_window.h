@@ -102,10 +102,10 @@ class ListWindow : public QWidget {
   // its texts; never narrows one, and leaves the path column alone.
   void WidenNumberColumns();
 
-  // The exclusions in force for the window's analysis, named in a line
-  // under the grid (none: no line, the grid as tall as ever).
-  const std::vector<std::string>& exclusions() const { return exclusions_; }
-  void setExclusions(const std::vector<std::string>& patterns, Language language);
+  // The scan options in force for the window's analysis, said in a line
+  // under the grid (all off: no line, the grid as tall as ever).
+  const ScanOptions& scanOptions() const { return scanOptions_; }
+  void setScanOptions(const ScanOptions& options, Language language);
   // The start directory, totals and rows with exact bytes of the last
   // completed analysis; an empty start before one and after a stopped run.
   const AnalysisRecord& analysis() const { return analysis_; }
@@ -143,8 +143,8 @@ class ListWindow : public QWidget {
   std::array<int, 4> appliedPixels_{};
   std::string startDirectory_;
   std::string totalsLine_;
-  std::vector<std::string> exclusions_;
-  QLabel* exclusionsNote_ = nullptr;
+  ScanOptions scanOptions_;
+  QLabel* optionsNote_ = nullptr;
   QRect gridDesign_;  // the grid's place without the note
   AnalysisRecord analysis_;
   bool filling_ = false;

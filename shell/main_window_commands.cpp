@@ -107,7 +107,7 @@ void MainWindow::SaveCommand(bool saveAs) {
   if (list == nullptr || list->filling()) return;
   ListSnapshot snapshot =
       SnapshotOf(list->grid(), list->startDirectory(), list->totalsLine(), numbers_);
-  snapshot.excluded = list->exclusions();
+  snapshot.options = list->scanOptions();
   const SaveServices services{prompt_, settings_, *reporter_, state_.language, {}};
   if (saveAs) {
     SaveDisplayAs(state_.report, snapshot, services);

@@ -89,7 +89,7 @@ void MainWindow::RunInto(int slot) {
   WindowRunHost host(*this, *list);
   // The menu stays usable during the run; the run keeps what it began with.
   const ScanOptions options = state_.scanOptions;
-  list->setExclusions(options.exclude, state_.language);
+  list->setScanOptions(options, state_.language);
   try {
     lastTotals_ = Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language,
                                       numbers_, options});

@@ -272,7 +272,7 @@ Shown Exclusions(dw::Language language) {
 }
 
 // The Options menu opened over the main window, or the list window of an
-// analysis with exclusions in force.
+// analysis with scan options in force.
 Shown WithOptions(dw::Language language, bool menu) {
   std::unique_ptr<dw::MainWindow> main = dw::render::MainWindowWithAnalysis(language);
   if (main == nullptr) std::exit(2);
@@ -285,8 +285,10 @@ Shown WithOptions(dw::Language language, bool menu) {
     s.picture = options;
   } else {
     dw::ListWindow* list = main->listWindow(2);
-    list->setExclusions({".snapshot", "*.iso", "/srv/media/old backup", "/srv/media/cache"},
-                        language);
+    dw::ScanOptions options;
+    options.exclude = {".snapshot", "*.iso", "/srv/media/old backup", "/srv/media/cache"};
+    options.oneFileSystem = true;
+    list->setScanOptions(options, language);
     s.picture = main->subWindowOf(list);
   }
   s.window = std::move(main);

@@ -110,7 +110,7 @@ TEST(OptionsMenu, AnExcludedFolderLeavesTheListAndTheSavedBlockSaysSo) {
   h.Click("StartButton");
   ListWindow& list = *h.window->listWindow(2);
   const QRect gridAsEver = list.gridView()->geometry();
-  EXPECT_EQ(list.findChild<QLabel*>("ExclusionsNote"), nullptr);
+  EXPECT_EQ(list.findChild<QLabel*>("ScanOptionsNote"), nullptr);
   // Only analyses of the whole tree go into the history, so that they compare.
   const auto recorded = [&] { return HistoryFile(h.history()).Read(tree.root()).records.size(); };
   EXPECT_EQ(recorded(), 1u);
@@ -123,7 +123,7 @@ TEST(OptionsMenu, AnExcludedFolderLeavesTheListAndTheSavedBlockSaysSo) {
   EXPECT_EQ(ViewRowOf(list, old), -1);
   EXPECT_EQ(list.totalsLine(), "Total: 1.00 Megabyte in 1 Files");
   EXPECT_EQ(recorded(), 1u);
-  const auto* note = list.findChild<QLabel*>("ExclusionsNote");
+  const auto* note = list.findChild<QLabel*>("ScanOptionsNote");
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());
   EXPECT_EQ(note->toolTip().toStdString(), "Excluded from analysis: " + ExactPathPattern(old));

@@ -95,6 +95,7 @@ void ExpectSame(const Outcome& a, const Outcome& b, const std::string& what) {
   EXPECT_EQ(a.rows, b.rows) << what;
   EXPECT_EQ(a.totals.totalFiles, b.totals.totalFiles) << what;
   EXPECT_EQ(a.totals.totalBytes, b.totals.totalBytes) << what;
+  EXPECT_EQ(a.totals.unread, b.totals.unread) << what;
   EXPECT_EQ(a.reports, b.reports) << what;
   EXPECT_EQ(a.progress, b.progress) << what;
   EXPECT_EQ(a.yields, b.yields) << what;

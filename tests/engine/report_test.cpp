@@ -119,6 +119,48 @@ TEST(ReportBlock, HeaderTableAndThreeEmptyLinesInBothLanguages) {
   EXPECT_EQ(empty.size(), 11u);  // no data rows: the hyphens, then the empty lines
 }
 
+TEST(ReportBlock, OptionsAndWhatWasNotReadFollowTheTotalsOnlyWhenThereAreAny) {
+  const std::string pattern70 = "/srv/" + std::string(65, 'p');
+  ScanOptions options;
+  options.oneFileSystem = true;
+  options.exclude = {"*.iso", pattern70};
+  Unread unread;
+  unread.folders = 3;
+  unread.entries = 412;
+  unread.first = {{"/srv/a", 13}};
+  struct Case {
+    Language language;
+    ScanOptions options;
+    Unread unread;
+    std::vector<std::string> lines;  // between the totals line and the empty line
+  };
+  const Case cases[] = {
+      {Language::English, {}, {}, {}},
+      {Language::English,
+       options,
+       {},
+       {"Stayed on one file system; excluded from analysis: *.iso,", "  " + pattern70}},
+      {Language::German, {}, unread, {"3 Ordner konnten nicht gelesen werden (412 Eintr\xE4ge)"}},
+      {Language::English,
+       ScanOptions{{}, false, true},
+       unread,
+       {"Hard links counted once", "3 folders could not be read (412 entries)"}},
+  };
+  for (const Case& c : cases) {
+    ListSnapshot list{"/srv", "Total: 1.50 Megabyte in 3 Files", {{"/srv", "3", "1.50", "100.00"}}};
+    list.options = c.options;
+    list.unread = c.unread;
+    const auto lines = LinesOf(ReportBlock(c.language, list, "now"));
+    ASSERT_EQ(lines.size(), 12u + c.lines.size());
+    EXPECT_EQ(lines[4], "Total: 1.50 Megabyte in 3 Files");
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(lines[5 + i], c.lines[i]) << i;
+      EXPECT_LE(lines[5 + i].size(), 80u);
+    }
+    EXPECT_EQ(lines[5 + c.lines.size()], "");
+  }
+}
+
 TEST(ReportBlock, TakesTheGridsDataRowsInTheirOrder) {
   GridStore grid;
   EXPECT_TRUE(
@@ -171,7 +213,7 @@ TEST(ReportBlock, TheExclusionsLineIsWrappedAsEveryOtherLine) {
   // The row menu makes a pattern of a folder's whole path, however long.
   const std::string longPattern = "/srv/" + std::string(300, 'd');
   ListSnapshot list{"/srv", "Total: 0.00 Megabyte in 0 Files", {}};
-  list.excluded = {"*.iso", longPattern, "\xC3\xA4rger"};
+  list.options.exclude = {"*.iso", longPattern, "\xC3\xA4rger"};
   const auto lines = LinesOf(ReportBlock(Language::English, list, "now"));
   const std::vector<std::string> expected = {
       "Total: 0.00 Megabyte in 0 Files",

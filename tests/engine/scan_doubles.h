@@ -22,6 +22,18 @@
 #include "engine/directory_source.h"
 #include "engine/run.h"
 
+namespace dw {
+
+inline void PrintTo(const Unread& u, std::ostream* os) {
+  *os << "{folders " << u.folders << ", entries " << u.entries << ", first:";
+  for (const UnreadFolder& f : u.first) *os << " " << f.path << " (" << f.error << ")";
+  *os << ", rows:";
+  for (const std::string& r : u.rows) *os << " " << r;
+  *os << "}";
+}
+
+}  // namespace dw
+
 namespace dw::testing {
 
 struct Reported {
@@ -68,6 +80,10 @@ class RecordingHost : public RunHost {
                        long statement, std::string_view text) override {
     failedIn.push_back(folder);
     ReportError(procedure, number, statement, text);
+  }
+  std::vector<UnreadFolder> unread;  // each folder told as the walk met it
+  void FolderUnread(const std::string& path, int error) override {
+    unread.push_back({path, error});
   }
   void Yield() override {
     if (onYield) onYield();
@@ -132,6 +148,8 @@ struct FakeDir {
   DirListing::Outcome outcome = DirListing::Outcome::Read;
   int number = 0;  // for Failed
   long statement = 0;
+  int unreadError = 0;  // for Unreadable: the errno (0: left out on purpose)
+  std::int64_t unreadEntries = 0;
   bool throws = false;  // reading it runs out of memory
 };
 
@@ -180,6 +198,8 @@ class FakeSource : public DirectorySource {
     if (d.throws) throw std::bad_alloc();
     DirListing l;
     l.outcome = d.outcome;
+    l.unreadError = d.unreadError;
+    l.unreadEntries = d.unreadEntries;
     if (d.outcome == DirListing::Outcome::Unreadable) return l;
     for (const FakeDir& s : d.subdirs) l.subdirs.push_back(s.name);
     if (d.outcome == DirListing::Outcome::Failed) {

@@ -108,11 +108,34 @@ TEST(ScanFilter, APatternFromTheCurrentDirectoryTakesThatFolder) {
 }
 
 TEST(ScanFilter, TheLineBelowTheTotals) {
-  EXPECT_EQ(ExclusionsLine(Language::English, {}), "");
-  EXPECT_EQ(ExclusionsLine(Language::English, {".snapshot", "*.iso"}),
-            "Excluded from analysis: .snapshot, *.iso");
-  EXPECT_EQ(ExclusionsLine(Language::German, {"/srv/backup"}),
-            "Von der Analyse ausgenommen: /srv/backup");
+  const auto options = [](std::vector<std::string> exclude, bool oneFileSystem, bool linksOnce) {
+    ScanOptions o;
+    o.exclude = std::move(exclude);
+    o.oneFileSystem = oneFileSystem;
+    o.countLinksOnce = linksOnce;
+    return o;
+  };
+  struct Case {
+    Language language;
+    ScanOptions options;
+    const char* line;
+  };
+  for (const Case& c : {
+           Case{Language::English, options({}, false, false), ""},
+           Case{Language::German, options({}, false, false), ""},
+           Case{Language::English, options({".snapshot", "*.iso"}, false, false),
+                "Excluded from analysis: .snapshot, *.iso"},
+           Case{Language::German, options({"/srv/backup"}, false, false),
+                "Von der Analyse ausgenommen: /srv/backup"},
+           Case{Language::English, options({}, true, false), "Stayed on one file system"},
+           Case{Language::German, options({}, false, true), "Harte Links einmal gezählt"},
+           Case{Language::English, options({"a"}, true, true),
+                "Stayed on one file system; hard links counted once; excluded from analysis: a"},
+           Case{Language::German, options({"a", "b"}, false, true),
+                "Harte Links einmal gezählt; von der Analyse ausgenommen: a, b"},
+       }) {
+    EXPECT_EQ(ScanOptionsLine(c.language, c.options), c.line);
+  }
 }
 
 // The lines a command writes to its standard output (no shell involved).

@@ -138,11 +138,18 @@ TEST(ScanTree, LinksAreNeverFollowedButAStartLinkIs) {
 }
 
 TEST(ScanTree, ReaderFailuresFollowTheirRules) {
+  // What could not be read, with paths relative to the root.
+  struct Unreadable {
+    std::int64_t folders = 0, entries = 0;
+    std::vector<UnreadFolder> first = {};
+    std::vector<std::string> rows = {};
+  };
   struct Case {
     const char* what;
     void (*inject)(FaultyReader&);
     Rows rows;  // relative
     std::vector<Reported> reports;
+    Unreadable unread;
   };
   // Tree: a.bin (1,000,000) and b.bin (500,000) at the root; top-level
   // folders "locked" (2 files) and "open" (1 file, a subfolder with 1 file).
@@ -150,35 +157,48 @@ TEST(ScanTree, ReaderFailuresFollowTheirRules) {
            Case{"a file whose length cannot be read",
                 [](FaultyReader& f) { f.statErrors["a.bin"] = ENOENT; },
                 {{"", "2", "0.50"}, {"/locked", "2", "0.00"}, {"/open", "2", "0.00"}},
-                {}},
+                {},
+                {0, 1, {}, {""}}},
            Case{"a file whose length does not fit the system's stat",
                 [](FaultyReader& f) { f.statErrors["a.bin"] = EOVERFLOW; },
                 {{"", "2", "0.50"}, {"/locked", "2", "0.00"}, {"/open", "2", "0.00"}},
-                {}},
+                {},
+                {0, 1, {}, {""}}},
            Case{"an unreadable top-level folder",
                 [](FaultyReader& f) { f.openErrors["locked"] = EACCES; },
                 {{"", "2", "1.50"}, {"/locked", "0", "0.00"}, {"/open", "2", "0.00"}},
-                {}},
+                {},
+                {1, 0, {{"/locked", EACCES}}, {"/locked"}}},
+           Case{"a folder that vanished after its parent was listed",
+                [](FaultyReader& f) { f.openErrors["sub"] = ENOENT; },
+                {{"", "2", "1.50"}, {"/locked", "2", "0.00"}, {"/open", "1", "0.00"}},
+                {},
+                {1, 0, {{"/open/sub", ENOENT}}, {"/open"}}},
            Case{"a folder whose files cannot be searched",
                 [](FaultyReader& f) { f.statErrors["l1"] = EACCES; },
                 {{"", "2", "1.50"}, {"/locked", "0", "0.00"}, {"/open", "2", "0.00"}},
-                {}},
+                {},
+                {1, 0, {{"/locked", EACCES}}, {"/locked"}}},
            Case{"a device error opening a folder",
                 [](FaultyReader& f) { f.openErrors["locked"] = EIO; },
                 {{"", "2", "1.50"}, {"/locked", "0", "0.00"}, {"/open", "2", "0.00"}},
-                {{"GetFileSpace", 57, 3010, "Device I/O error"}}},
+                {{"GetFileSpace", 57, 3010, "Device I/O error"}},
+                {}},
            Case{"a read error on one file",
                 [](FaultyReader& f) { f.statErrors["b.bin"] = EIO; },
                 {{"", "0", "0.00"}, {"/locked", "2", "0.00"}, {"/open", "2", "0.00"}},
-                {{"GetFileSpace", 57, 3060, "Device I/O error"}}},
+                {{"GetFileSpace", 57, 3060, "Device I/O error"}},
+                {}},
            Case{"a listing that fails at once",
                 [](FaultyReader& f) { f.listErrorAfter["open"] = 0; },
                 {{"", "2", "1.50"}, {"/locked", "2", "0.00"}, {"/open", "0", "0.00"}},
-                {{"GetFileSpace", 57, 3050, "Device I/O error"}}},
+                {{"GetFileSpace", 57, 3050, "Device I/O error"}},
+                {}},
            Case{"a listing that fails midway",
                 [](FaultyReader& f) { f.listErrorAfter["locked"] = 1; },
                 {{"", "2", "1.50"}, {"/locked", "0", "0.00"}, {"/open", "2", "0.00"}},
-                {{"GetFileSpace", 57, 3060, "Device I/O error"}}},
+                {{"GetFileSpace", 57, 3060, "Device I/O error"}},
+                {}},
        }) {
     FixtureTree t;
     t.File("a.bin", 1000000);
@@ -194,6 +214,11 @@ TEST(ScanTree, ReaderFailuresFollowTheirRules) {
     for (auto& row : expected) row[0] = t.root() + row[0];
     EXPECT_EQ(r.rows, expected) << c.what;
     EXPECT_EQ(r.reports, c.reports) << c.what;
+    // Failures that are reported are not counted again as unread.
+    Unread unread{c.unread.folders, c.unread.entries, c.unread.first, c.unread.rows};
+    for (UnreadFolder& f : unread.first) f.path = t.root() + f.path;
+    for (std::string& row : unread.rows) row = t.root() + row;
+    EXPECT_EQ(r.totals.unread, unread) << c.what;
     EXPECT_EQ(reader.open, 0) << c.what << ": descriptors left open";
   }
 }

@@ -128,6 +128,47 @@ TEST(GetDirSpace, FailuresAffectOnlyTheirOwnDirectory) {
   EXPECT_EQ(s.totals.totalBytes, 11);
 }
 
+// A folder that could not be read still counts 0 and is not entered; what
+// is new is that it is counted, named and its row marked.
+TEST(GetDirSpace, WhatCouldNotBeReadIsCountedWithoutChangingTheRows) {
+  const auto unreadable = [](std::string name, int error) {
+    FakeDir d = Dir(std::move(name), 9, 900, {Dir("below", 1, 1)});
+    d.outcome = DirListing::Outcome::Unreadable;
+    d.unreadError = error;
+    return d;
+  };
+  FakeDir root =
+      Dir("r", 2, 100,
+          {Dir("A", 1, 10, {unreadable("A1", EACCES), unreadable("proc", 0)}),
+           unreadable("B", ENOENT), Dir("C", 3, 4999, {Dir("C1", 1, 1)}), Dir("D", 1, 5)});
+  root.unreadEntries = 1;
+  root.subdirs[2].subdirs[0].unreadEntries = 2;
+  Scan s;
+  ScanFake(s, root);
+  EXPECT_EQ(DataRows(s.grid), (Rows{{"/r", "2", "0.00"},
+                                    {"/r/A", "1", "0.00"},
+                                    {"/r/B", "0", "0.00"},
+                                    {"/r/C", "4", "0.01"},
+                                    {"/r/D", "1", "0.00"}}));
+  EXPECT_EQ(s.reads, (std::vector<std::string>{"", "A", "A/A1", "A/proc", "B", "C", "C/C1", "D"}));
+  EXPECT_TRUE(s.host.reports.empty());
+  // A system directory (no errno) is left out on purpose, not unread.
+  const std::vector<UnreadFolder> folders = {{"/r/A/A1", EACCES}, {"/r/B", ENOENT}};
+  EXPECT_EQ(s.totals.unread, (Unread{2, 3, folders, {"/r", "/r/A", "/r/B", "/r/C"}}));
+  EXPECT_EQ(s.host.unread, folders);
+
+  // Past the first few, folders are counted and told, not kept.
+  FakeDir many = Dir("r", 0, 0);
+  for (int k = 0; k < 12; ++k) many.subdirs.push_back(unreadable("u" + std::to_string(k), EIO));
+  Scan m;
+  ScanFake(m, many);
+  EXPECT_EQ(m.totals.unread.folders, 12);
+  ASSERT_EQ(m.totals.unread.first.size(), Unread::kKept);
+  EXPECT_EQ(m.totals.unread.first.back().path, "/r/u9");
+  EXPECT_EQ(m.host.unread.size(), 12u);
+  EXPECT_EQ(m.totals.unread.rows.size(), 12u);
+}
+
 // Each failure names the folder it happened in: the one being read, or the
 // level whose own step failed.
 TEST(GetDirSpace, AFailureNamesItsFolder) {
