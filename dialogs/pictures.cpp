@@ -91,6 +91,12 @@ QIcon FolderIcon(bool open) {
   return open ? opened : closed;
 }
 
+QIcon UnreadIcon() {
+  static const QIcon icon =
+      IconFrom(ReadResource(QStringLiteral(":/dirweigh/pictures/unread.svg")), {16});
+  return icon;
+}
+
 QIcon ListWindowIcon() {
   return IconFrom(MotifSvg(Motif::Lightning), {16, 32});
 }

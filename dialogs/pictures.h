@@ -19,6 +19,9 @@ QIcon MotifIcon(Motif motif);
 
 // The directory list's folders: open for the chain of the current path.
 QIcon FolderIcon(bool open);
+// The mark of a list row whose part of the tree could not all be read: a
+// small warning triangle.
+QIcon UnreadIcon();
 // The list windows' icon: a yellow lightning bolt.
 QIcon ListWindowIcon();
 // The program icon (the main window's and the desktop entry's).

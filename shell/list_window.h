@@ -15,6 +15,8 @@
 #include "engine/grid_ops.h"
 #include "engine/grid_store.h"
 #include "engine/history.h"
+#include "engine/scan_options.h"
+#include "engine/unread.h"
 #include "shell/chart_type.h"
 #include "view/grid_model.h"
 
@@ -106,6 +108,11 @@ class ListWindow : public QWidget {
   // under the grid (all off: no line, the grid as tall as ever).
   const ScanOptions& scanOptions() const { return scanOptions_; }
   void setScanOptions(const ScanOptions& options, Language language);
+  // What the window's analysis could not read: said in a line under the
+  // grid (its tip names the first folders), and the rows it lies in marked
+  // with an icon in their name cell (nothing unread: no line, no marks).
+  const Unread& unread() const { return unread_; }
+  void setUnread(const Unread& unread, Language language);
   // The start directory, totals and rows with exact bytes of the last
   // completed analysis; an empty start before one and after a stopped run.
   const AnalysisRecord& analysis() const { return analysis_; }
@@ -143,9 +150,16 @@ class ListWindow : public QWidget {
   std::array<int, 4> appliedPixels_{};
   std::string startDirectory_;
   std::string totalsLine_;
+  // Shows, updates or hides one of the lines under the grid (line "": hidden).
+  void SetNote(QLabel*& note, const char* name, const QString& line, const QString& details);
+  // Places the shown lines at the grid's foot and the grid above them.
+  void LayOutNotes();
+
   ScanOptions scanOptions_;
+  Unread unread_;
   QLabel* optionsNote_ = nullptr;
-  QRect gridDesign_;  // the grid's place without the note
+  QLabel* unreadNote_ = nullptr;
+  QRect gridDesign_;  // the grid's place without the notes
   AnalysisRecord analysis_;
   bool filling_ = false;
 };

@@ -101,13 +101,15 @@ class MainWindow : public QMainWindow {
   QWidget* languageDialog() const { return languageDialog_; }
 
   // Test seams: where the free-resource percentage comes from (default: the
-  // open-list-window budget), a hook run at every yield of a scan, and the
-  // factory of new list windows.
+  // open-list-window budget), a hook run at every yield of a scan, the
+  // factory of new list windows, and where the scans read (default: the
+  // file system; tests fail a listing where permissions cannot, as root).
   void setFreeResourceSource(FreeResourceSource* source);
   void setYieldHook(std::function<void()> hook) { yieldHook_ = std::move(hook); }
   void setListWindowFactory(std::function<ListWindow*(int slot)> factory) {
     listFactory_ = std::move(factory);
   }
+  void setDirectorySource(DirectorySource* source) { source_ = source; }
   // Where completed analyses are recorded (default: DefaultHistoryPath());
   // an empty path records nothing. The settings can turn it off too.
   void setHistoryPath(std::filesystem::path path) { historyPath_ = std::move(path); }
@@ -229,6 +231,7 @@ class MainWindow : public QMainWindow {
 
   std::function<void()> yieldHook_;
   std::function<ListWindow*(int)> listFactory_;
+  DirectorySource* source_ = nullptr;
   ScanTotals lastTotals_;
   std::filesystem::path historyPath_ = DefaultHistoryPath();
   bool cursorBusy_ = false;

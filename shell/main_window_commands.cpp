@@ -108,6 +108,7 @@ void MainWindow::SaveCommand(bool saveAs) {
   ListSnapshot snapshot =
       SnapshotOf(list->grid(), list->startDirectory(), list->totalsLine(), numbers_);
   snapshot.options = list->scanOptions();
+  snapshot.unread = list->unread();
   const SaveServices services{prompt_, settings_, *reporter_, state_.language, {}};
   if (saveAs) {
     SaveDisplayAs(state_.report, snapshot, services);

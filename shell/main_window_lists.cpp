@@ -90,15 +90,18 @@ void MainWindow::RunInto(int slot) {
   // The menu stays usable during the run; the run keeps what it began with.
   const ScanOptions options = state_.scanOptions;
   list->setScanOptions(options, state_.language);
+  list->setUnread({}, state_.language);
   try {
-    lastTotals_ = Run(host, RunTarget{list->grid(), sortedBy, state_.resultTable, state_.language,
-                                      numbers_, options});
+    const RunTarget target{list->grid(),    sortedBy, state_.resultTable,
+                           state_.language, numbers_, options};
+    lastTotals_ = source_ != nullptr ? Run(host, target, *source_) : Run(host, target);
   } catch (...) {
     if (!alive.isNull()) list->setFilling(false);
     throw;
   }
   if (alive.isNull()) return;
   list->setFilling(false);
+  list->setUnread(lastTotals_.unread, state_.language);
   // Only a run that went to its end is an analysis to remember.
   if (!state_.stopRequested && host.failures() == 0) {
     AnalysisRecord record = RecordOf(list->startDirectory(), lastTotals_, host.TakeRows());

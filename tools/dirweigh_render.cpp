@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -272,7 +273,7 @@ Shown Exclusions(dw::Language language) {
 }
 
 // The Options menu opened over the main window, or the list window of an
-// analysis with scan options in force.
+// analysis with scan options in force and folders it could not read.
 Shown WithOptions(dw::Language language, bool menu) {
   std::unique_ptr<dw::MainWindow> main = dw::render::MainWindowWithAnalysis(language);
   if (main == nullptr) std::exit(2);
@@ -289,6 +290,16 @@ Shown WithOptions(dw::Language language, bool menu) {
     options.exclude = {".snapshot", "*.iso", "/srv/media/old backup", "/srv/media/cache"};
     options.oneFileSystem = true;
     list->setScanOptions(options, language);
+    // Two of its rows hold folders that could not be read.
+    const dw::GridStore& grid = list->grid();
+    dw::Unread unread;
+    unread.folders = 3;
+    unread.entries = 412;
+    unread.rows = {grid.text(2, 0), grid.text(4, 0)};
+    unread.first = {{grid.text(2, 0) + "/private", EACCES},
+                    {grid.text(4, 0) + "/cache", EACCES},
+                    {grid.text(4, 0) + "/tmp/build", ENOENT}};
+    list->setUnread(unread, language);
     s.picture = main->subWindowOf(list);
   }
   s.window = std::move(main);
@@ -319,7 +330,7 @@ std::vector<Entry> Entries() {
       {"Form1-bar-12", [](dw::Language l) { return Chart(l, kTwelveDirectories, false); }},
       {"Exclusions", Exclusions},
       {"Options-menu", [](dw::Language l) { return WithOptions(l, true); }},
-      {"Form1-excluded", [](dw::Language l) { return WithOptions(l, false); }},
+      {"Form1-notes", [](dw::Language l) { return WithOptions(l, false); }},
       {"layout-frmMain", MainLayout},
       {"layout-Form1-chart", [](dw::Language l) { return ListLayout(l, false); }},
       {"layout-Form1-list", [](dw::Language l) { return ListLayout(l, true); }},

@@ -14,6 +14,7 @@
 
 #include "dialogs/exclusions_dialog.h"
 #include "engine/history.h"
+#include "engine/report.h"
 #include "shell/headless_report.h"
 #include "shell/row_actions.h"
 #include "tests/support/fixture_tree.h"
@@ -156,6 +157,58 @@ TEST(OptionsMenu, AnExcludedFolderLeavesTheListAndTheSavedBlockSaysSo) {
   EXPECT_EQ(list.gridView()->geometry(), gridAsEver);
   EXPECT_NE(ViewRowOf(list, old), -1);
   EXPECT_EQ(recorded(), 2u);
+}
+
+// One file system and hard links once are said as the exclusions are, in the
+// list, the saved block and the windowless block alike; off, nothing is added.
+TEST(OptionsMenu, EveryOptionInForceIsSaidInTheListAndTheBlocks) {
+  const FixtureTree tree;
+  tree.File("a/f", 1000000);
+  tree.HardLink("a/f", "a/g");
+  for (const char* code : {"D", "E"}) {
+    MainWindowHarness h(std::string("[Setup]\nSprache=") + code + "\n");
+    ASSERT_TRUE(h.Start());
+    const Language language = LanguageFromCode(code);
+    h.window->SetOneFileSystem(true);
+    h.window->SetCountLinksOnce(true);
+    h.Choose(tree.root());
+    h.Activate(h.window->listWindow(2));
+    h.Click("StartButton");
+    ListWindow& list = *h.window->listWindow(2);
+    const std::string line = language == Language::German
+                                 ? "Im Dateisystem geblieben; harte Links einmal gezählt"
+                                 : "Stayed on one file system; hard links counted once";
+    const auto* note = list.findChild<QLabel*>("ScanOptionsNote");
+    ASSERT_NE(note, nullptr) << code;
+    EXPECT_TRUE(note->isVisible()) << code;
+    EXPECT_EQ(note->text().toStdString(), line);
+    EXPECT_EQ(note->accessibleName().toStdString(), line);
+
+    const std::string saved = (h.dir / "saved.txt").string();
+    h.prompt.files = {saved};
+    h.Click("SpeichernButton");
+    HeadlessOutput io;
+    io.numbers = EnglishNumbers();
+    io.now = [] { return std::string("20/12/2026 10:00:00"); };
+    const std::string written = (h.dir / "written.txt").string();
+    ASSERT_EQ(WriteReports(written, language, {tree.root()}, io, h.window->state().scanOptions),
+              exit_code::kOk);
+    std::string block = ReadBytes(saved);
+    const std::string dateHead = language == Language::German ? "aufgerufen am: " : "executed at ";
+    const std::size_t at = block.find(dateHead) + dateHead.size();
+    block.replace(at, block.find("\r\n", at) - at, "20/12/2026 10:00:00");
+    EXPECT_EQ(block, ReadBytes(written)) << code;
+    EXPECT_NE(block.find(" 1 " + std::string(language == Language::German ? "Dateien" : "Files") +
+                         "\r\n" + ToWindows1252(line) + "\r\n\r\n"),
+              std::string::npos)
+        << block;
+
+    h.window->SetOneFileSystem(false);
+    h.window->SetCountLinksOnce(false);
+    h.Activate(&list);
+    h.Click("StartButton");
+    EXPECT_FALSE(note->isVisible()) << code;
+  }
 }
 
 TEST(OptionsMenu, TheDialogRemovesAndAddsAndCancelKeepsTheList) {
