@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -131,6 +133,31 @@ class SignalsHeld {
   bool replaced_[std::size(kHeldSignals)] = {};
 };
 
+// How every block begins (its first line, before the version text) and ends
+// (the last line's end and three empty lines).
+constexpr std::string_view kGermanFirstLine = "Speicheranzeige, Version ";
+constexpr std::string_view kEnglishFirstLine = "COMPUTE USED DISKSPACE,Version ";
+constexpr std::string_view kBlockEnd = "\r\n\r\n\r\n\r\n";
+
+// Whether a file that begins with `start` begins as a block does (or as the
+// first bytes of one, where the save of the first block was cut).
+bool BeginsAsBlock(std::string_view start) {
+  for (const std::string_view first : {kGermanFirstLine, kEnglishFirstLine}) {
+    const std::size_t n = std::min(start.size(), first.size());
+    if (start.substr(0, n) == first.substr(0, n)) return true;
+  }
+  return false;
+}
+
+// The report file opened to append blocks, and to be read where it ends
+// (see BeforeBlock); a file the user may write but not read is still
+// written, as it always was.
+int OpenForBlocks(const std::string& path, int flags) {
+  const int fd = OpenRegularFile(path, O_RDWR | O_APPEND | flags, 0666, FinalLinks::kOnlyTrusted);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return OpenRegularFile(path, O_WRONLY | O_APPEND | flags, 0666, FinalLinks::kOnlyTrusted);
+}
+
 const char* const kGermanHeadings[4] = {"Pfadname", "#Dateien", "Megabytes", "Prozent"};
 const char* const kEnglishHeadings[4] = {"Directoryname", "#Files", "Megabytes", "Percent"};
 
@@ -207,8 +234,7 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
   const auto wrapped = [&line](std::string_view text) {
     for (const std::string& part : WrapReportLine(text)) line(part);
   };
-  line(german ? std::string("Speicheranzeige, Version ") + kVersionText
-              : std::string("COMPUTE USED DISKSPACE,Version ") + kVersionText);
+  line(std::string(german ? kGermanFirstLine : kEnglishFirstLine) + kVersionText);
   line((german ? "aufgerufen am: " : "executed at ") + ReportText(dateText));
   line("");
   line(ReportText(german ? "Ausgewählter Pfad: " : "selected direcotry: ") +
@@ -237,6 +263,11 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
   return block;
 }
 
+std::string CutBlockNote(Language language) {
+  return Tr(language, "Der Block darüber ist unvollständig: sein Speichern wurde abgebrochen.",
+            "The block above is incomplete: saving it was cut short.");
+}
+
 void ReportWriter::Create(const std::string& path) {
   Open(path, O_TRUNC);
 }
@@ -248,8 +279,7 @@ void ReportWriter::OpenForAppend(const std::string& path) {
 void ReportWriter::Open(const std::string& path, int mode) {
   Close();
   // Always O_APPEND: a block lands at the end even after the file was emptied.
-  const int fd =
-      OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND | mode, 0666, FinalLinks::kOnlyTrusted);
+  const int fd = OpenForBlocks(path, O_CREAT | mode);
   if (fd < 0) throw Failure::FromErrno(errno);
   fd_ = fd;
   path_ = path;
@@ -269,30 +299,71 @@ ReportWriter::Landed ReportWriter::OpenPathAgain() {
   // A new file as the first save would create it; a file that has taken the
   // name since is someone's data and is appended to, never emptied.
   Landed landed = Landed::kNewFile;
-  int fd = OpenRegularFile(path_, O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
+  int fd = OpenForBlocks(path_, O_CREAT | O_EXCL);
   if (fd < 0 && errno == EEXIST) {
     landed = Landed::kAppended;
-    fd = OpenRegularFile(path_, O_WRONLY | O_APPEND, 0666, FinalLinks::kOnlyTrusted);
+    fd = OpenForBlocks(path_, 0);
   }
   if (fd < 0) throw Failure::FromErrno(errno);
   fd_ = fd;
   return landed;
 }
 
-ReportWriter::Landed ReportWriter::Append(std::string_view bytes) {
+std::string ReportWriter::BeforeBlock(Language language) const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || st.st_size == 0) return {};
+  char tail[kBlockEnd.size()];
+  const auto tailSize =
+      static_cast<std::size_t>(std::min<off_t>(st.st_size, static_cast<off_t>(kBlockEnd.size())));
+  // Unreadable (a file the user may write but not read): appended as ever.
+  if (::pread(fd_, tail, tailSize, st.st_size - static_cast<off_t>(tailSize)) !=
+      static_cast<ssize_t>(tailSize)) {
+    return {};
+  }
+  const std::string_view end(tail, tailSize);
+  if (end == kBlockEnd) return {};
+  std::string before = end.back() == '\n' ? "" : end.back() == '\r' ? "\n" : "\r\n";
+  // Only a report's own block is said to be cut; a file of other text (named
+  // on the command line) just gets its last line ended.
+  char head[kEnglishFirstLine.size()];
+  const ssize_t headSize = ::pread(fd_, head, sizeof head, 0);
+  if (headSize > 0 && BeginsAsBlock({head, static_cast<std::size_t>(headSize)})) {
+    before += ReportText(CutBlockNote(language)) + "\r\n";
+  }
+  return before;
+}
+
+ReportWriter::Landed ReportWriter::Append(std::string_view block, Language language) {
   if (path_.empty()) throw Failure(err::kBadFileName);
   Landed landed = Landed::kAppended;
   if (fd_ < 0 || !PathStillNamesOpenFile()) landed = OpenPathAgain();
   // A shutdown or a closed terminal waits for the block (a kill cannot).
   const SignalsHeld held;
-  // One write call for the whole block, so that a kill leaves all of it or
-  // none in practice; the loop only carries on after a short write. Another
-  // process may append to the same file at any moment, so what this block
-  // added is told by the end offsets of its own writes: [begin, end).
+  // A kill cannot wait: the block it cut stays as it is, and this one
+  // starts on a line of its own below a note that says so.
+  const std::string before = BeforeBlock(language);
+  // One write call for the note and the whole block, so that a kill leaves
+  // all of it or none in practice; the loop only carries on after a short
+  // write. Another process may append to the same file at any moment, so
+  // what this call added is told by the end offsets of its own writes:
+  // [begin, end).
+  const std::string_view parts[] = {before, block};
+  const std::size_t total = before.size() + block.size();
   off_t begin = -1, end = -1;
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+  while (done < total) {
+    iovec rest[std::size(parts)];
+    int count = 0;
+    std::size_t skip = done;
+    for (const std::string_view part : parts) {
+      if (skip >= part.size()) {
+        skip -= part.size();
+        continue;
+      }
+      rest[count++] = {const_cast<char*>(part.data() + skip), part.size() - skip};
+      skip = 0;
+    }
+    const ssize_t n = ::writev(fd_, rest, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int e = errno;

@@ -73,6 +73,10 @@ NumberFormat ReportNumberFormat(const NumberFormat& shown);
 // number columns) are written with ReportNumberFormat(list.numbers).
 std::string ReportBlock(Language language, const ListSnapshot& list, std::string_view dateText);
 
+// The line the report writes where the block before it was cut short (a
+// kill in the middle of a save), in the language of the block that follows.
+std::string CutBlockNote(Language language);
+
 // The open report file. Create empties or creates it; every Append goes to
 // the end of the file at once, in one write where the system allows it
 // (nothing is held back in a buffer). Failures throw a Failure with the
@@ -96,15 +100,20 @@ class ReportWriter {
   void OpenForAppend(const std::string& path);
   // When the path no longer names the open file, the block goes to the path
   // again: into a new file there, or appended to the file that took the
-  // name. A failed write takes back what it added, unless another writer
-  // has appended after it (that block stays). SIGTERM, SIGHUP and SIGINT
-  // wait until the block is written.
-  Landed Append(std::string_view bytes);
+  // name. A file that does not end as a block ends (a save killed in the
+  // middle of its block) first gets the line end its last line lacks and,
+  // when it begins as a report does, the CutBlockNote line in `language`;
+  // nothing before is changed. A failed write takes back what it added,
+  // unless another writer has appended after it (that block stays).
+  // SIGTERM, SIGHUP and SIGINT wait until the block is written.
+  Landed Append(std::string_view block, Language language);
   void Close();
   bool isOpen() const { return fd_ >= 0; }
 
  private:
   bool PathStillNamesOpenFile() const;
+  // What goes before the next block, from how the open file ends.
+  std::string BeforeBlock(Language language) const;
   // Truncates the file to begin if it still ends at end (begin < 0: no cut).
   void CutBack(off_t begin, off_t end);
   Landed OpenPathAgain();

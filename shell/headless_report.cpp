@@ -290,7 +290,7 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
       continue;
     }
     try {
-      writer.Append(block);
+      writer.Append(block, language);
       written = true;
     } catch (const Failure& f) {
       Print(io.err, "dirweigh: " + TerminalText(file) + ": " + f.text() + "\n");

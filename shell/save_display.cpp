@@ -76,7 +76,7 @@ bool SaveDisplay(ReportState& report, const ListSnapshot& list, const SaveServic
     const std::string date = services.now ? services.now() : CurrentDateText();
     // A report deleted or moved away since the last save starts again as a
     // new file, and the message says so.
-    if (report.writer.Append(ReportBlock(services.language, list, date)) ==
+    if (report.writer.Append(ReportBlock(services.language, list, date), services.language) ==
         ReportWriter::Landed::kNewFile) {
       newFile = true;
     }

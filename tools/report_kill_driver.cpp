@@ -35,5 +35,5 @@ int main(int argc, char** argv) {
   // The block length first, so the caller can tell whole blocks from cut ones.
   std::printf("%zu\n", block.size());
   std::fflush(stdout);
-  for (;;) writer.Append(block);
+  for (;;) writer.Append(block, dw::Language::English);
 }

@@ -240,15 +240,15 @@ TEST_F(ReportFile, CreateEmptiesAndEveryBlockIsInTheFileAtOnce) {
   writer.Create(path);
   EXPECT_TRUE(writer.isOpen());
   EXPECT_EQ(ReadBytes(path), "");
-  writer.Append("first\r\n");
+  writer.Append("first\r\n", Language::English);
   EXPECT_EQ(ReadBytes(path), "first\r\n");  // read while the writer keeps it open
-  writer.Append("second\r\n");
+  writer.Append("second\r\n", Language::English);
   EXPECT_EQ(ReadBytes(path), "first\r\nsecond\r\n");
 
   // A new file leaves the old one as it was.
   const std::string other = (dir / "other.txt").string();
   writer.Create(other);
-  writer.Append("third\r\n");
+  writer.Append("third\r\n", Language::English);
   writer.Close();
   EXPECT_FALSE(writer.isOpen());
   EXPECT_EQ(ReadBytes(path), "first\r\nsecond\r\n");
@@ -257,7 +257,7 @@ TEST_F(ReportFile, CreateEmptiesAndEveryBlockIsInTheFileAtOnce) {
 
 TEST_F(ReportFile, FailuresCarryTheProgramsErrorNumbers) {
   ReportWriter writer;
-  EXPECT_EQ(FailureOf([&] { writer.Append("x"); }), err::kBadFileName);
+  EXPECT_EQ(FailureOf([&] { writer.Append("x", Language::English); }), err::kBadFileName);
   EXPECT_EQ(FailureOf([&] { writer.Create((dir / "missing" / "r.txt").string()); }),
             err::kPathNotFound);
   EXPECT_EQ(FailureOf([&] { writer.Create(dir.path().string()); }), err::kPathFileAccess);
@@ -272,10 +272,11 @@ TEST_F(ReportFile, FailuresCarryTheProgramsErrorNumbers) {
 
   // A disk that fills up in the middle of a block keeps the blocks before it.
   writer.Create(path);
-  writer.Append(std::string(1000, 'a'));
+  writer.Append(std::string(1000, 'a'), Language::English);
   {
     testing::FileSizeLimit limit(1500);
-    EXPECT_EQ(FailureOf([&] { writer.Append(std::string(1000, 'b')); }), err::kDiskFull);
+    EXPECT_EQ(FailureOf([&] { writer.Append(std::string(1000, 'b'), Language::English); }),
+              err::kDiskFull);
   }
   const std::string kept = ReadBytes(path);
   EXPECT_EQ(kept.substr(0, 1000), std::string(1000, 'a'));

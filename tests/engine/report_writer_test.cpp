@@ -1,6 +1,6 @@
 // The report file among other people: links planted in a shared folder,
-// other processes appending to the same file, and signals in the middle of
-// a block.
+// other processes appending to the same file, signals in the middle of a
+// block, and a kill that cuts one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "engine/failure.h"
@@ -77,7 +78,7 @@ TEST(ReportLinks, ALinkOfAnotherUserInAFolderOthersCanWriteIsNeverFollowed) {
       const int failure = FailureOf([&] {
         if (way == Way::kCreate) writer.Create(report.string());
         if (way == Way::kOpenForAppend) writer.OpenForAppend(report.string());
-        writer.Append(block);
+        writer.Append(block, Language::English);
       });
       if (c.followed) {
         EXPECT_EQ(failure, 0);
@@ -113,7 +114,7 @@ TEST(ReportLinks, ALinkToAPlantedLinkIsRefusedAndTheUsersOwnChainFollowed) {
             err::kPathFileAccess);
   EXPECT_EQ(ReadBytes(dir / "victim.txt"), "victim\n");
   writer.OpenForAppend((dir / "mine-chain").string());
-  writer.Append("ours\r\n");
+  writer.Append("ours\r\n", Language::English);
   EXPECT_EQ(ReadBytes(dir / "victim.txt"), "victim\nours\r\n");
 }
 
@@ -129,7 +130,7 @@ extern "C" void AppendOthersBlock(int) {
 }
 
 TEST(ReportRollBack, AFailedBlockTakesBackOnlyWhatItAddedNeverAnotherWritersBlock) {
-  const std::string ours(10, 'a'), block(10, 'b'), others(kOthersBlock);
+  const std::string ours = std::string(8, 'a') + "\r\n", block(10, 'b'), others(kOthersBlock);
   struct Case {
     const char* name;
     rlim_t limit;      // the disk is full at this size
@@ -149,14 +150,14 @@ TEST(ReportRollBack, AFailedBlockTakesBackOnlyWhatItAddedNeverAnotherWritersBloc
     const std::string path = (dir / "report.txt").string();
     ReportWriter writer;
     writer.Create(path);
-    writer.Append(ours);
+    writer.Append(ours, Language::English);
     otherFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(otherFd, 0);
     int failure = 0;
     {
       const testing::FileSizeLimit limit(c.limit);
       const auto previous = ::signal(SIGXFSZ, c.otherWrites ? AppendOthersBlock : SIG_IGN);
-      failure = FailureOf([&] { writer.Append(block); });
+      failure = FailureOf([&] { writer.Append(block, Language::English); });
       ::signal(SIGXFSZ, previous);
     }
     ::close(otherFd);
@@ -191,7 +192,7 @@ TEST(ReportSignals, AShutdownOrAClosedTerminalWaitsForTheBlock) {
         }
         ReportWriter writer;
         writer.OpenForAppend(path.string());
-        writer.Append(block);
+        writer.Append(block, Language::English);
         ::_exit(0);  // the signal did not come through
       }
       // The signal goes once the first bytes are in.
@@ -207,6 +208,131 @@ TEST(ReportSignals, AShutdownOrAClosedTerminalWaitsForTheBlock) {
       fs::remove(path, ec);
     }
   }
+}
+
+// A block as a save writes it, of `rows` rows.
+std::string BlockOf(Language language, int rows) {
+  ListSnapshot list{"/srv/archive", "Total: 12.34 Megabyte in 98 Files", {}};
+  for (int r = 0; r < rows; ++r) {
+    list.rows.push_back({"/srv/archive/project-" + std::to_string(r), "1", "0.12", "0.50"});
+  }
+  return ReportBlock(language, list, "12/24/2023 6:05:09 PM");
+}
+
+const std::string kEnglishNote = "The block above is incomplete: saving it was cut short.\r\n";
+const std::string kGermanNote =
+    "Der Block dar\xFC"
+    "ber ist unvollst\xE4ndig: sein Speichern wurde abgebrochen.\r\n";
+
+// Where a kill may cut the last block, and what the next save puts between
+// what is left and its own block. Nothing that is left changes.
+TEST(ReportKill, TheNextBlockStartsOnALineOfItsOwnBelowANote) {
+  const std::string whole = BlockOf(Language::English, 3);
+  const std::size_t hyphensEnd = whole.find(std::string(80, '-')) + 80;  // at its CR LF
+  struct Case {
+    const char* name;
+    std::string left;  // the file as the kill left it
+    Language next;     // the language of the next save
+    std::string between;
+  };
+  const Case cases[] = {
+      {"a whole block", whole, Language::English, ""},
+      {"cut inside a line", whole + whole.substr(0, hyphensEnd - 7), Language::English,
+       "\r\n" + kEnglishNote},
+      {"cut between CR and LF", whole + whole.substr(0, hyphensEnd + 1), Language::German,
+       "\n" + kGermanNote},
+      {"cut after a line", whole + whole.substr(0, hyphensEnd + 2), Language::English,
+       kEnglishNote},
+      {"cut in its three empty lines", whole + whole.substr(0, whole.size() - 2), Language::German,
+       kGermanNote},
+      {"the first block cut in its first line", whole.substr(0, 10), Language::English,
+       "\r\n" + kEnglishNote},
+      {"a German block cut", BlockOf(Language::German, 1).substr(0, 20), Language::English,
+       "\r\n" + kEnglishNote},
+      // A file of other text, named on the command line: its last line ended,
+      // and nothing said about blocks.
+      {"other text without a line end", "my own notes", Language::English, "\r\n"},
+      {"other text", "my own notes\n", Language::English, ""},
+      {"an empty file", "", Language::English, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    const fs::path path = dir / "report.txt";
+    WriteBytes(path, c.left);
+    const std::string next = BlockOf(c.next, 1);
+    ReportWriter writer;
+    writer.OpenForAppend(path.string());
+    writer.Append(next, c.next);
+    EXPECT_EQ(ReadBytes(path), c.left + c.between + next);
+    // The next save, after a whole block, adds no note.
+    writer.Append(next, c.next);
+    EXPECT_EQ(ReadBytes(path), c.left + c.between + next + next);
+  }
+}
+
+// A writer killed in the middle of a block, at random offsets, over many
+// rounds: every next save starts on a line of its own, below the note where
+// the kill cut a block, and leaves every byte before it as it was.
+TEST(ReportKill, AWriterKilledMidBlockLeavesAFileTheNextSaveGoesOnWith) {
+  const fs::path shm = "/dev/shm";
+  const bool onShm = fs::is_directory(shm) && ::access(shm.c_str(), W_OK) == 0;
+  const TempDir fallback;
+  const fs::path path =
+      (onShm ? shm : fallback.path()) / ("dirweigh-kill-test-" + std::to_string(::getpid()));
+  const std::string big = BlockOf(Language::English, 20000);  // 1.4 MB
+  const std::string next = BlockOf(Language::German, 2);
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  constexpr int kRounds = 40;
+  int cut = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    WriteBytes(path, "");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ReportWriter writer;
+      writer.OpenForAppend(path.string());
+      for (;;) writer.Append(big, Language::English);
+    }
+    // Killed once the file has grown to a random length within its first
+    // three blocks: the file grows while a write is going on.
+    const auto target = std::uniform_int_distribution<std::uintmax_t>(1, 3 * big.size())(random);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::error_code ec;
+    while (fs::file_size(path, ec) < target && std::chrono::steady_clock::now() < deadline) {
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string left = ReadBytes(path);
+    ASSERT_FALSE(left.empty());
+
+    ReportWriter writer;
+    writer.OpenForAppend(path.string());
+    writer.Append(next, Language::German);
+    const std::string after = ReadBytes(path);
+    ASSERT_GE(after.size(), left.size() + next.size());
+    EXPECT_EQ(after.compare(0, left.size(), left), 0) << "a byte before the cut changed";
+    EXPECT_EQ(after.substr(after.size() - next.size()), next);
+    const std::string between = after.substr(left.size(), after.size() - left.size() - next.size());
+    const bool whole = left.size() % big.size() == 0;
+    cut += whole ? 0 : 1;
+    if (whole) {
+      EXPECT_EQ(between, "");
+    } else {
+      // The note on a line of its own: after the cut line's end.
+      const std::string ended = left + between;
+      ASSERT_GE(ended.size(), 2 + kGermanNote.size());
+      EXPECT_EQ(ended.substr(ended.size() - kGermanNote.size() - 2), "\r\n" + kGermanNote);
+      EXPECT_LE(between.size(), 2 + kGermanNote.size());
+    }
+  }
+  fs::remove(path);
+  // Nearly every kill lands inside a block; a run where few did proved little.
+  EXPECT_GT(cut, kRounds / 2);
 }
 
 }  // namespace
