@@ -717,7 +717,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // took over a millisecond, most of it asleep, calls in one more at once,
   // up to kMaxReadAheadThreads in all: a network share or a FUSE mount
   // answers many requests at once, and a short scan must not wait for
-  // eight. (The README's Benchmark section has the measurements.)
+  // eight. (docs/benchmarks.md has the measurements.)
   void NoteDiskReads(Context& c, bool slowRead) {
     // Relaxed: threadCap is set before any worker starts; diskActive is a
     // hint here, the compare-exchange below decides.
@@ -901,7 +901,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       // (the shallowest, and so the nearest the walk) of another's. Looking
       // for the first unread directory ahead of the walk instead costs
       // searches that mostly find nothing, and makes no directory ready
-      // sooner (see the README's Benchmark section).
+      // sooner (see docs/benchmarks.md).
       Slot* t = nullptr;
       if (c.tasks.PopNewest(t) || Steal(c, t)) {
         next = ReadHeld(c, t, true);
