@@ -134,7 +134,8 @@ Shown Script(dw::Language language) {
   return {std::move(window), std::move(all), nullptr, {}};
 }
 
-const std::vector<std::string> kThreeEntries = {"/var", "/usr/share", "/etc"};
+const std::vector<std::string> kThreeEntries = {"/var", "/usr/share", "/etc", "/srv/Backup",
+                                                "/srv/archiv"};
 
 Shown ScriptWithEntries(dw::Language language) {
   auto window = ScriptWindowWith(language, kThreeEntries, nullptr);

@@ -74,6 +74,18 @@ class ScriptRun : public ::testing::Test {
   std::unique_ptr<MainWindowHarness> h;
 };
 
+// The run takes the entries in the list's order: alphabetical, whatever
+// their case, not by character code ("Banana" before "apple").
+TEST_F(ScriptRun, EntriesAreAnalysedInTheListsOrder) {
+  for (const char* name : {"Banana", "apple", "Cherry"}) MakeFile(trees.root / name / "f", 10);
+  StartWith({trees("Banana"), trees("Cherry"), trees("apple")});
+  ScriptButton(Open(), "RunButton")->click();
+  // Each entry in a new window: the slots tell the order they were run in.
+  EXPECT_EQ(OpenWindows(), (std::map<int, std::string>{
+                               {2, trees("apple")}, {3, trees("Banana")}, {4, trees("Cherry")}}));
+  EXPECT_TRUE(h->prompt.shown.empty());
+}
+
 TEST_F(ScriptRun, AnEmptyScriptClosesEveryListWindowAndTheScriptWindow) {
   StartWith({});
   h->Choose(trees("a"));

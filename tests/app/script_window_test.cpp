@@ -42,13 +42,13 @@ void ChooseInScript(const ScriptWindow* w, const fs::path& path) {
   Dir1(w)->setPath(path.string());
 }
 
-TEST(ScriptWindowLoad, ReadsEveryPlaceWholeSkipsEmptyOnesAndSortsByCharacterCode) {
+TEST(ScriptWindowLoad, ReadsEveryPlaceWholeSkipsEmptyOnesAndSortsAlphabetically) {
   const std::string longPath = "/srv/" + std::string(70, 'm') + "/Ordner mit Leerzeichen";
   MainWindowHarness h(SettingsWithScript({"/z", "", "/a", "/Z", longPath, "", "/\xC3\xA4", "/a"}));
   ASSERT_TRUE(h.Start());
   ScriptWindow* w = OpenScript(h);
   EXPECT_TRUE(w->isVisible());
-  const std::vector<std::string> sorted = {"/Z", "/a", "/a", longPath, "/z", "/\xC3\xA4"};
+  const std::vector<std::string> sorted = {"/a", "/a", "/\xC3\xA4", longPath, "/Z", "/z"};
   EXPECT_EQ(w->entries(), sorted);
   EXPECT_EQ(ListTexts(w), sorted);
   EXPECT_EQ(w->windowTitle().toStdString(), "Edit script-run");
@@ -61,6 +61,51 @@ TEST(ScriptWindowLoad, ReadsEveryPlaceWholeSkipsEmptyOnesAndSortsByCharacterCode
   const int left = std::clamp(m.left() + (m.width() - w->width()) / 2, screen.left(),
                               screen.right() + 1 - w->width());
   EXPECT_EQ(w->x(), left);
+}
+
+// The list keeps its entries as a sorted list box does: alphabetically,
+// without regard to case or accents, and names equal so by character code.
+// It is shown, saved (and run, see ScriptRun) in that order.
+TEST(ScriptWindowLoad, TheListIsSortedAsASortedListBoxSortsIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> stored;
+    std::vector<std::string> sorted;
+  };
+  const Case cases[] = {
+      {"mixed case",
+       {"/Banana", "/Date", "/apple", "/cherry", "/elder"},
+       {"/apple", "/Banana", "/cherry", "/Date", "/elder"}},
+      {"equal but for case", {"/b", "/B", "/a", "/b", "/A"}, {"/A", "/a", "/B", "/b", "/b"}},
+      {"umlauts and sharp s",
+       {"/Zebra", "/\xC3\x84pfel", "/apfel", "/Apfel", "/Birne", "/\xC3\x96l", "/Ofen",
+        "/Stra\xC3\x9F"
+        "e",
+        "/Strasse",
+        "/\xC3\xBC"
+        "ber"},
+       {"/Apfel", "/apfel", "/\xC3\x84pfel", "/Birne", "/Ofen", "/\xC3\x96l", "/Strasse",
+        "/Stra\xC3\x9F"
+        "e",
+        "/\xC3\xBC"
+        "ber",
+        "/Zebra"}},
+      {"folders below",
+       {"/srv/Data/b", "/srv/data", "/srv/data/A", "/srv/DATA/a"},
+       {"/srv/data", "/srv/DATA/a", "/srv/data/A", "/srv/Data/b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainWindowHarness h(SettingsWithScript(c.stored));
+    ASSERT_TRUE(h.Start());
+    ScriptWindow* w = OpenScript(h);
+    EXPECT_EQ(w->entries(), c.sorted);
+    EXPECT_EQ(ListTexts(w), c.sorted);
+    ScriptButton(w, "SaveButton")->click();
+    for (std::size_t place = 0; place < c.sorted.size(); ++place) {
+      EXPECT_EQ(h.Setting("Script", "Pfad" + std::to_string(place)), c.sorted[place]) << place;
+    }
+  }
 }
 
 // What the Script button proposes: the title of the active child window.
