@@ -122,6 +122,12 @@ class HeadlessHost : public WindowlessRunHost {
                        std::string(text) + ") in statement " + std::to_string(statement) + "\n");
     ++failures_;
   }
+  // Each folder that could not be read, as du says it; it counts 0.
+  void FolderUnread(const std::string& path, int error) override {
+    ClearProgress();
+    Print(io_.err,
+          CannotReadLine(TerminalText(path.empty() ? StartDirectory() : path), error) + "\n");
+  }
   void Yield() override {
     if (io_.yieldHook) io_.yieldHook();
   }
@@ -155,6 +161,11 @@ class HeadlessHost : public WindowlessRunHost {
   }
 
   int failures() const { return failures_; }
+  // What the analysis could not read (set once it has run).
+  const Unread& unread() const { return unread_; }
+  void setUnread(Unread unread) { unread_ = std::move(unread); }
+  // Exit status 1: a failure was reported, or not all of the tree was read.
+  bool incomplete() const { return failures_ > 0 || unread_.any(); }
   std::vector<HistoryRow> TakeRows() { return std::move(rows_); }
   // The exact bytes of the row showing path.
   std::int64_t bytesOf(const std::string& path) const {
@@ -166,6 +177,7 @@ class HeadlessHost : public WindowlessRunHost {
   HeadlessOutput& io_;
   std::map<std::string, std::int64_t> bytes_;
   std::vector<HistoryRow> rows_;
+  Unread unread_;
   int percent_ = 0;
   int failures_ = 0;
   bool progressShown_ = false;
@@ -189,6 +201,13 @@ bool Analyse(const std::string& dir, Language language, const NumberFormat& numb
   ResultTable table;
   const RunTarget target{grid, SortOptions{}, table, language, numbers, options};
   const ScanTotals totals = io.source != nullptr ? Run(host, target, *io.source) : Run(host, target);
+  host.setUnread(totals.unread);
+  // After the folders' lines, how much they were: the entries have no line of their own.
+  if (!interrupted.load() && totals.unread.any()) {
+    host.ClearProgress();
+    Print(io.err, "dirweigh: " + TerminalText(dir) + ": " +
+                      UnreadLine(Language::English, totals.unread) + "\n");
+  }
   if (!interrupted.load() && host.failures() == 0) {
     AnalysisRecord record = RecordOf(dir, totals, host.TakeRows());
     // One with scan options is no measure of the whole tree (as in the window).
@@ -278,10 +297,11 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
         if (!written && created) RemoveIfEmpty(file, *created);
         return exit_code::kInterrupted;
       }
-      failed = failed || host.failures() > 0;
+      failed = failed || host.incomplete();
       const std::string date = io.now ? io.now() : CurrentDateText();
       ListSnapshot snapshot = SnapshotOf(grid, dir, host.totals(), numbers);
       snapshot.options = options;
+      snapshot.unread = host.unread();
       block = ReportBlock(language, snapshot, date);
     }
     if (toOut) {
@@ -354,7 +374,7 @@ int WriteCsv(const std::string& dir, HeadlessOutput& io, const ScanOptions& opti
            FormatFixed2(percent, machine) + "\r\n";
   }
   if (!WriteOut(csv, io)) return exit_code::kFailed;
-  return host.failures() > 0 ? exit_code::kFailed : exit_code::kOk;
+  return host.incomplete() ? exit_code::kFailed : exit_code::kOk;
 }
 
 int AnalyseForChanges(const std::string& dir, HeadlessOutput& io,
@@ -367,7 +387,7 @@ int AnalyseForChanges(const std::string& dir, HeadlessOutput& io,
   }
   host.ClearProgress();
   if (interrupted.load()) return exit_code::kInterrupted;
-  return host.failures() > 0 ? exit_code::kFailed : exit_code::kOk;
+  return host.incomplete() ? exit_code::kFailed : exit_code::kOk;
 }
 
 int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, HeadlessOutput& io) {

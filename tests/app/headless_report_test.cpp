@@ -3,41 +3,19 @@
 #include "shell/headless_report.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 
 #include "tests/engine/scan_doubles.h"
+#include "tests/support/captured_file.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window_harness.h"
 #include "tests/support/report_blocks.h"
 
 namespace dw::testing {
 namespace {
-
-// A FILE* whose text the test reads back.
-class Captured {
- public:
-  Captured() : file_(std::tmpfile()) {}
-  ~Captured() { std::fclose(file_); }
-  Captured(const Captured&) = delete;
-  Captured& operator=(const Captured&) = delete;
-  std::FILE* get() const { return file_; }
-  std::string text() const {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string all;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) all.append(buffer, n);
-    return all;
-  }
-
- private:
-  std::FILE* file_;
-};
 
 // Awkward names, each of its own size, so that the order by share is fixed.
 void MakeTree(const FixtureTree& tree) {

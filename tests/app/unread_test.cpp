@@ -9,7 +9,9 @@
 #include <set>
 
 #include "engine/directory_source.h"
+#include "shell/headless_report.h"
 #include "tests/engine/scan_doubles.h"
+#include "tests/support/captured_file.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window_harness.h"
 
@@ -34,6 +36,37 @@ struct UnreadTree {
   FaultyReader reader;
   LocalDirectorySource source{reader};
 };
+
+// A windowless run into captured streams, reading through `source`.
+struct Windowless {
+  explicit Windowless(DirectorySource& source) {
+    io.out = out.get();
+    io.err = err.get();
+    io.numbers = EnglishNumbers();
+    io.now = [] { return std::string("20/12/2026 10:00:00"); };
+    io.source = &source;
+  }
+  // Standard error's lines.
+  std::vector<std::string> ErrLines() const {
+    std::vector<std::string> lines;
+    const std::string all = err.text();
+    for (std::size_t at = 0; at < all.size();) {
+      const std::size_t end = all.find('\n', at);
+      lines.push_back(all.substr(at, end - at));
+      at = end == std::string::npos ? all.size() : end + 1;
+    }
+    return lines;
+  }
+  Captured out, err;
+  HeadlessOutput io;
+};
+
+// The date of a block's second line replaced, so that two saves compare.
+std::string WithDate(std::string block) {
+  const std::string head = "executed at ";
+  const std::size_t at = block.find(head) + head.size();
+  return block.replace(at, block.find("\r\n", at) - at, "20/12/2026 10:00:00");
+}
 
 // The rows as the window shows them, by path: files and megabytes.
 std::map<std::string, std::pair<std::string, std::string>> RowsOf(const GridStore& grid) {
@@ -100,6 +133,10 @@ TEST(Unread, TheListWindowSaysItInALineAndMarksTheRowsItLiesIn) {
                        "2 folders could not be read (1 entry)\r\n\r\n"),
             std::string::npos)
       << block;
+  // --report writes the same block.
+  Windowless run(u.source);
+  EXPECT_EQ(WriteReports("-", Language::English, {t.root()}, run.io), exit_code::kFailed);
+  EXPECT_EQ(WithDate(block), run.out.text());
 
   // Read whole, the window is as it always was: no line, no mark.
   h.window->setDirectorySource(nullptr);
@@ -110,6 +147,56 @@ TEST(Unread, TheListWindowSaysItInALineAndMarksTheRowsItLiesIn) {
   for (int r = 0; r + 1 < model->rowCount(); ++r) {
     EXPECT_TRUE(model->index(r, 0).data(Qt::DecorationRole).isNull()) << r;
   }
+}
+
+// As du: one line per folder on standard error, then how many there were;
+// the rows are written all the same, with exit status 1. --csv gets no new
+// column.
+TEST(Unread, TheWindowlessModesNameEachFolderOnStandardErrorAndExitWith1) {
+  UnreadTree u;
+  const FixtureTree& t = u.tree;
+  const std::set<std::string> folders = {
+      "dirweigh: cannot read '" + t.Path("locked") + "': Permission denied",
+      "dirweigh: cannot read '" + t.Path("open/gone") + "': vanished during the analysis"};
+  const std::string count = "dirweigh: " + t.root() + ": 2 folders could not be read (1 entry)";
+  for (const bool csv : {false, true}) {
+    Windowless run(u.source);
+    const int code =
+        csv ? WriteCsv(t.root(), run.io) : WriteReports("-", Language::English, {t.root()}, run.io);
+    EXPECT_EQ(code, exit_code::kFailed) << csv;
+    const std::vector<std::string> lines = run.ErrLines();
+    ASSERT_EQ(lines.size(), 3u) << run.err.text();
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.begin() + 2), folders);
+    EXPECT_EQ(lines[2], count);
+    const std::string out = run.out.text();
+    if (csv) {
+      EXPECT_EQ(out.substr(0, out.find("\r\n")), "path,files,bytes,megabytes,percent");
+      EXPECT_NE(out.find("\r\n" + t.Path("locked") + ",0,0,0.00,0.00\r\n"), std::string::npos)
+          << out;
+      EXPECT_NE(out.find("\r\n" + t.root() + ",1,0,0.00,0.00\r\n"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(out.find("\r\n2 folders could not be read (1 entry)\r\n"), std::string::npos);
+    }
+  }
+
+  // Read whole: nothing on standard error, exit status 0, the block as ever.
+  Windowless whole(u.source);
+  u.reader.openErrors.clear();
+  u.reader.statErrors.clear();
+  EXPECT_EQ(WriteReports("-", Language::English, {t.root()}, whole.io), exit_code::kOk);
+  EXPECT_EQ(whole.err.text(), "");
+  EXPECT_NE(whole.out.text().find("Total: 3.50 Megabyte in 6 Files\r\n\r\n"), std::string::npos);
+
+  // A name that would be a command to the terminal is escaped, as ls -b shows it.
+  FixtureTree odd;
+  odd.File("new\nline\x1b[2J/f", 1);
+  FaultyReader reader;
+  reader.openErrors = {{"new\nline\x1b[2J", EACCES}};
+  LocalDirectorySource source(reader);
+  Windowless escaped(source);
+  EXPECT_EQ(WriteCsv(odd.root(), escaped.io), exit_code::kFailed);
+  EXPECT_EQ(escaped.ErrLines().front(),
+            "dirweigh: cannot read '" + odd.root() + "/new\\nline\\033[2J': Permission denied");
 }
 
 }  // namespace
