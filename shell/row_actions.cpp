@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTableView>
 
 #include "dialogs/messages.h"
@@ -15,6 +16,7 @@
 #include "shell/changes_window.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
+#include "shell/terminal_text.h"
 
 namespace dw {
 
@@ -80,9 +82,14 @@ bool RowActions::OpenInFileManager(const std::string& path) {
 }
 
 void RowActions::CopyPath(const std::string& path) {
-  // The path as the list shows it: a name that is not UTF-8 has replacement
-  // characters there, and so has the copy (text cannot hold its bytes).
-  QGuiApplication::clipboard()->setText(DisplayText(path));
+  // A file manager takes the URI, byte for byte; a terminal or an editor
+  // takes the text, which a shell reads back as the same bytes. The list's
+  // own text would have replacement characters for bytes that are not
+  // UTF-8, and a newline in a name would run the rest as a command.
+  auto* data = new QMimeData;
+  data->setData(QStringLiteral("text/uri-list"), FileUrlOf(path).toEncoded() + "\r\n");
+  data->setText(QString::fromUtf8(PastableText(path)));
+  QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void RowActions::OnHeadingClicked(int column) {

@@ -14,4 +14,11 @@ namespace dw {
 // the backslash included, stays as it is; the result is one line.
 std::string TerminalText(std::string_view bytes);
 
+// A path to paste into a terminal or a script: the path itself where all of
+// it is printable UTF-8 (no control character of the kinds above), else the
+// $'...' form that bash, zsh and ksh read back as the same bytes, each of
+// those characters' bytes written "\xHH" and "'" and "\" escaped. A newline
+// in a name then never ends the pasted command.
+std::string PastableText(std::string_view bytes);
+
 }  // namespace dw

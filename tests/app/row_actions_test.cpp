@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTableView>
 
@@ -198,10 +199,9 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   actions->openMenu()->actions()[3]->trigger();
   // The folder goes to the desktop's handler byte for byte.
   EXPECT_EQ(opened, std::vector<std::string>{"file://" + tree + "/bad%FF"});
-  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), tree + "/bad\xef\xbf\xbd");
-  // That is the path as the list shows it.
-  EXPECT_EQ(QGuiApplication::clipboard()->text(),
-            view->model()->index(RowOf(tree + "/bad\xff"), 0).data().toString());
+  // And so does the copy (the texts: CopyPathGivesTheExactBytesAsAUriAndAsText).
+  EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("text/uri-list").toStdString(),
+            "file://" + tree + "/bad%FF\r\n");
   actions->openMenu()->actions()[0]->trigger();
   // The new list window may have taken the menu down already.
   if (QMenu* menu = actions->openMenu()) menu->close();
@@ -212,6 +212,45 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   PressKey(first->gridView(), Qt::Key_F10);
   EXPECT_EQ(actions->openMenu(), nullptr);
   EXPECT_EQ(actions->ShowMenu(first->grid().rowCount() - 2, QPoint()), nullptr);
+}
+
+// Copy path gives a file manager the file URI of the exact bytes, and a
+// terminal a text that is the path itself where it is printable, else the
+// form a shell reads back as the same bytes: never replacement characters
+// for bytes that are not UTF-8, never a raw newline that runs a command.
+TEST_F(RowActionsTest, CopyPathGivesTheExactBytesAsAUriAndAsText) {
+  Analyse();
+  struct Case {
+    std::string name;
+    std::string uri;   // after "file://" + tree
+    std::string text;  // with tree for @
+  };
+  const Case cases[] = {
+      {"plain name", "/plain%20name", "@/plain name"},
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e",
+       "/Gr%C3%BC%C3%9Fe",
+       "@/Gr\xc3\xbc\xc3\x9f"
+       "e"},
+      {"bad\xff", "/bad%FF", "$'@/bad\\xff'"},
+      {"two\nlines; rm -rf ~", "/two%0Alines%3B%20rm%20-rf%20~", "$'@/two\\x0alines; rm -rf ~'"},
+      {"it's \x1b[2J", "/it%27s%20%1B%5B2J", "$'@/it\\'s \\x1b[2J'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    actions->CopyPath(tree + "/" + c.name);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data("text/uri-list").toStdString(), "file://" + tree + c.uri + "\r\n");
+    // Decoded, the URI gives the folder's bytes back.
+    EXPECT_EQ(
+        QByteArray::fromPercentEncoding(data->urls().value(0).path(QUrl::FullyEncoded).toLatin1())
+            .toStdString(),
+        tree + "/" + c.name);
+    std::string text = c.text;
+    text.replace(text.find('@'), 1, tree);
+    EXPECT_EQ(data->text().toStdString(), text);
+  }
 }
 
 TEST_F(RowActionsTest, ReturnOnARowDoesWhatTheDoubleClickDoes) {
