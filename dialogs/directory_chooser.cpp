@@ -32,6 +32,7 @@ DirectoryChooser::DirectoryChooser(DriveList* drive, DirList* dir, DirList* foll
       prompt_(prompt),
       reporter_(reporter),
       language_(std::move(language)) {
+  drive_->setLanguage(language_);
   connect(drive_, &DriveList::gotFocus, this, [this] { rememberedDrive_ = drive_->drive(); });
   connect(drive_, &DriveList::driveChanged, this, &DirectoryChooser::DriveChanged);
   connect(dir_, &DirList::pathChanged, this, &DirectoryChooser::PathChanged);

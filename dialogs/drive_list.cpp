@@ -1,135 +1,117 @@
 #include "dialogs/drive_list.h"
 
-#include <sys/stat.h>
-
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
-#include <array>
-#include <fstream>
-#include <sstream>
 
 #include "dialogs/accessible_interfaces.h"
 #include "dialogs/event_wait.h"
 #include "dialogs/path_text.h"
+#include "view/system_locale.h"
 
 namespace dw {
+
 namespace {
 
-// Types that hold no files of a user's (kernel interfaces and helpers).
-constexpr std::array<std::string_view, 24> kPseudoTypes = {
-    "proc",      "sysfs",   "devtmpfs",   "devpts",          "cgroup",      "cgroup2",
-    "debugfs",   "tracefs", "securityfs", "pstore",          "bpf",         "configfs",
-    "fusectl",   "mqueue",  "hugetlbfs",  "autofs",          "binfmt_misc", "efivarfs",
-    "selinuxfs", "nsfs",    "rpc_pipefs", "fuse.gvfsd-fuse", "fuse.portal", "ramfs",
-};
+// Where an item keeps its space text.
+constexpr int kSpaceRole = Qt::UserRole + 1;
 
-bool IsPseudoType(std::string_view type) {
-  return std::find(kPseudoTypes.begin(), kPseudoTypes.end(), type) != kPseudoTypes.end();
-}
+// Paints an item of the open list with its space text right-aligned after
+// the root, in the colour of text that is less important.
+class VolumeDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
 
-// True when path is dir or lies below it.
-bool IsAtOrBelow(std::string_view path, std::string_view dir) {
-  if (dir == "/") return !path.empty() && path.front() == '/';
-  if (path.substr(0, dir.size()) != dir) return false;
-  return path.size() == dir.size() || path[dir.size()] == '/';
-}
-
-bool IsSystemPlace(std::string_view root) {
-  for (std::string_view dir : {"/proc", "/sys", "/dev", "/var/run", "/var/lock"}) {
-    if (IsAtOrBelow(root, dir)) return true;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString space = index.data(kSpaceRole).toString();
+    if (space.isEmpty()) return;
+    painter->save();
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText
+                                                  : QPalette::PlaceholderText));
+    painter->setFont(option.font);
+    painter->drawText(option.rect.adjusted(0, 0, -kMargin, 0), Qt::AlignRight | Qt::AlignVCenter,
+                      space);
+    painter->restore();
   }
-  return IsAtOrBelow(root, "/run") && !IsAtOrBelow(root, "/run/media");
-}
 
-// mountinfo writes blanks, tabs, newlines and backslashes in paths as \ooo.
-std::string Unescape(std::string_view field) {
-  const auto octal = [](char c) { return c >= '0' && c <= '7'; };
-  std::string out;
-  out.reserve(field.size());
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && octal(field[i + 1]) && octal(field[i + 2]) &&
-        octal(field[i + 3])) {
-      out.push_back(static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
-                                      (field[i + 3] - '0')));
-      i += 3;
-    } else {
-      out.push_back(field[i]);
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QString space = index.data(kSpaceRole).toString();
+    if (!space.isEmpty()) {
+      size.rwidth() += kGap + option.fontMetrics.horizontalAdvance(space) + kMargin;
     }
+    return size;
   }
-  return out;
-}
 
-std::vector<std::string_view> SplitBlanks(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ') ++i;
-    if (i > start) fields.push_back(line.substr(start, i - start));
-  }
-  return fields;
-}
+ private:
+  static constexpr int kGap = 16;
+  static constexpr int kMargin = 4;
+};
 
 }  // namespace
 
-std::vector<Volume> ParseMountInfo(std::string_view text) {
-  std::vector<Volume> volumes;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::vector<std::string_view> f = SplitBlanks(text.substr(pos, end - pos));
-    pos = end + 1;
-    // id parent major:minor root mount-point options [optional...] - type source super-options
-    if (f.size() < 7) continue;
-    const auto dash = std::find(f.begin() + 6, f.end(), std::string_view("-"));
-    if (dash == f.end() || dash + 1 == f.end()) continue;
-    Volume v{Unescape(f[4]), std::string(*(dash + 1))};
-    if (v.root.empty() || v.root.front() != '/') continue;
-    if (IsPseudoType(v.type) || IsSystemPlace(v.root)) continue;
-    // A later mount on the same place hides the earlier one.
-    std::erase_if(volumes, [&](const Volume& old) { return old.root == v.root; });
-    volumes.push_back(std::move(v));
-  }
-  std::sort(volumes.begin(), volumes.end(),
-            [](const Volume& a, const Volume& b) { return a.root < b.root; });
-  return volumes;
-}
-
-std::vector<Volume> MountedVolumes() {
-  std::ostringstream text;
-  if (std::ifstream in("/proc/self/mountinfo", std::ios::binary); in) text << in.rdbuf();
-  std::vector<Volume> volumes = ParseMountInfo(text.str());
-  std::erase_if(volumes, [](const Volume& v) {
-    struct stat st {};
-    return ::stat(v.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
-  });
-  // Inside a chroot, or without /proc, the root file system is not listed;
-  // every path still lies on it, so it is always offered first.
-  if (std::none_of(volumes.begin(), volumes.end(), [](const Volume& v) { return v.root == "/"; })) {
-    volumes.insert(volumes.begin(), Volume{"/", ""});
-  }
-  return volumes;
-}
-
-std::string DriveOf(std::string_view path, const std::vector<Volume>& volumes) {
-  const Volume* best = nullptr;
-  for (const Volume& v : volumes) {
-    if (IsAtOrBelow(path, v.root) && (best == nullptr || v.root.size() > best->root.size())) {
-      best = &v;
-    }
-  }
-  return best != nullptr ? best->root : std::string("/");
-}
-
-DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
+DriveList::DriveList(QWidget* parent)
+    : QComboBox(parent), language_([] { return Language::English; }),
+      numbers_(SystemNumberFormat()) {
   InstallAccessibleInterfaces();
+  setItemDelegate(new VolumeDelegate(this));
   connect(this, &QComboBox::currentIndexChanged, this, [this] {
-    // A long mount point is cut off in the closed list; the tip shows it whole.
-    SetPlainToolTip(*this, currentText());
+    DescribeShownVolume();
     if (!reading_) emit driveChanged();
   });
   refresh();
+}
+
+void DriveList::setLanguage(std::function<Language()> language) {
+  language_ = std::move(language);
+  DescribeVolumes();
+}
+
+void DriveList::setNumbers(const NumberFormat& numbers) {
+  numbers_ = numbers;
+  DescribeVolumes();
+}
+
+QString DriveList::spaceText(int i) const {
+  return itemData(i, kSpaceRole).toString();
+}
+
+void DriveList::DescribeVolumes() {
+  const Language language = language_();
+  int widest = 0;
+  QStyleOptionViewItem option;
+  option.initFrom(view());
+  for (std::size_t i = 0; i < volumes_.size(); ++i) {
+    const Volume& v = volumes_[i];
+    const int item = static_cast<int>(i);
+    // A volume of no blocks (a bind of a single file's mount, a pseudo file
+    // system of another name) has no space to tell of.
+    const QString space = v.space && v.space->size > 0
+                              ? QString::fromStdString(FreeOfSizeText(*v.space, language, numbers_))
+                              : QString();
+    setItemData(item, space, kSpaceRole);
+    const QString root = DisplayText(v.root);
+    const QString whole = space.isEmpty() ? root : root + "\n" + space;
+    setItemData(item, PlainTip(whole), Qt::ToolTipRole);
+    // A screen reader reads the item as one line.
+    setItemData(item, space.isEmpty() ? root : root + ", " + space, Qt::AccessibleTextRole);
+    widest = std::max(widest, itemDelegate()->sizeHint(option, model()->index(item, 0)).width());
+  }
+  // The open list is as wide as its widest item needs, never narrower than the box.
+  view()->setMinimumWidth(widest + view()->frameWidth() * 2 +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  DescribeShownVolume();
+}
+
+void DriveList::DescribeShownVolume() {
+  // A long mount point is cut off in the closed list; the tip shows it
+  // whole, with the volume's space.
+  const QString space = spaceText(currentIndex());
+  SetPlainToolTip(*this, space.isEmpty() ? currentText() : currentText() + "\n" + space);
 }
 
 void DriveList::setVolumes(std::vector<Volume> volumes) {
@@ -141,11 +123,11 @@ void DriveList::setVolumes(std::vector<Volume> volumes) {
   for (std::size_t i = 0; i < volumes_.size(); ++i) {
     const std::string& root = volumes_[i].root;
     addItem(DisplayText(root), PathBytes(root));
-    setItemData(static_cast<int>(i), PlainTip(DisplayText(root)), Qt::ToolTipRole);
     if (root == shown) keep = static_cast<int>(i);
   }
   setCurrentIndex(keep >= 0 ? keep : (volumes_.empty() ? -1 : 0));
   reading_ = false;
+  DescribeVolumes();
 }
 
 void DriveList::refresh() {

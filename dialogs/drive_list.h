@@ -1,33 +1,20 @@
 // The drive list: a combo box of the mounted volumes, each shown by its root
-// path. "The drive of a path" is the volume that contains it.
+// path. "The drive of a path" is the volume that contains it. The open list
+// shows each volume's free space and size beside its root, and the tip and
+// the description of the box those of the volume shown.
 #pragma once
 
 #include <QComboBox>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/language.h"
+#include "engine/number_format.h"
+#include "engine/volumes.h"
+
 namespace dw {
-
-struct Volume {
-  std::string root;  // mount point, bytes as the file system holds them
-  std::string type;  // file system type ("ext4", "tmpfs", ...)
-};
-
-// The volumes worth analysing in the text of /proc/self/mountinfo: pseudo file
-// systems (proc, sysfs, cgroup, ...) and everything below /proc, /sys, /dev,
-// /var/run and /var/lock are left out, and so is /run except removable media
-// under /run/media. A mount point that was mounted over keeps its last entry.
-// Sorted by root.
-std::vector<Volume> ParseMountInfo(std::string_view text);
-
-// The volumes of this machine whose root is a directory (bind-mounted files
-// are no drives). Empty when /proc/self/mountinfo cannot be read.
-std::vector<Volume> MountedVolumes();
-
-// The root of the volume that contains path (the longest root that is path
-// or one of its parents); "/" when no volume matches.
-std::string DriveOf(std::string_view path, const std::vector<Volume>& volumes);
 
 class DriveList : public QComboBox {
   Q_OBJECT
@@ -44,11 +31,21 @@ class DriveList : public QComboBox {
   // volume mounted meanwhile can be chosen).
   void refresh();
 
+  // The language and separators of the space texts (by default English and
+  // the user's locale); language is asked each time the list is filled.
+  void setLanguage(std::function<Language()> language);
+  void setNumbers(const NumberFormat& numbers);
+  // The space text of item i ("12.34 GB free of 250.00 GB"), "" where the
+  // volume's space could not be read.
+  QString spaceText(int i) const;
+
   // Root of the shown volume; "" when there is none.
   std::string drive() const;
   // Shows the volume that contains path; driveChanged follows when the shown
   // volume changes.
   void setDrive(std::string_view path);
+  // Reads the volumes again, then opens the list.
+  void showPopup() override;
 
  signals:
   // The shown volume changed, by the user or by setDrive().
@@ -58,11 +55,15 @@ class DriveList : public QComboBox {
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
-  void showPopup() override;
 
  private:
-  void fill();
+  // The space texts of the items, the open list wide enough for them, and
+  // the tip of the volume shown.
+  void DescribeVolumes();
+  void DescribeShownVolume();
   std::vector<Volume> volumes_;
+  std::function<Language()> language_;
+  NumberFormat numbers_;
   bool reading_ = false;  // true while the list is refilled
 };
 

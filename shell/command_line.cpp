@@ -64,7 +64,8 @@ const char kUsageLines[] =
     "Usage: dirweigh [DIR]\n"
     "       dirweigh --report FILE [--lang D|E] DIR...\n"
     "       dirweigh --csv DIR\n"
-    "       dirweigh --changes [--since DATE|N] [--csv] DIR\n";
+    "       dirweigh --changes [--since DATE|N] [--csv] DIR\n"
+    "       dirweigh --filesystems [--csv] [--lang D|E]\n";
 
 CommandLine WithAction(CommandLine::Action action) {
   CommandLine line;
@@ -111,6 +112,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const QCommandLineOption since("since", {}, "DATE|N");
   const QCommandLineOption noHistory("no-history");
   parser.addOptions({changes, since, noHistory});
+  const QCommandLineOption fileSystems("filesystems");
+  parser.addOptions({fileSystems});
   // The error names the argument: its bytes, escaped only where it is shown.
   if (!parser.parse(texts)) return UsageError(ArgumentBytes(parser.errorText()));
   if (parser.isSet(help)) return WithAction(CommandLine::Action::Help);
@@ -146,6 +149,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   line.noHistory = parser.isSet(noHistory);
   if (parser.isSet(since) && !parser.isSet(changes)) {
     return UsageError("--since applies only to --changes");
+  }
+  if (parser.isSet(fileSystems)) {
+    if (parser.isSet(changes) || parser.isSet(report)) {
+      return UsageError("--filesystems cannot be combined with --report or --changes");
+    }
+    if (!line.dirs.empty()) return UsageError("--filesystems takes no directory");
+    if (line.options.any() || line.noHistory) {
+      return UsageError("--filesystems analyses nothing: no scan options, no --no-history");
+    }
+    line.action = CommandLine::Action::FileSystems;
+    line.csv = parser.isSet(csv);
+    return line;
   }
   if (parser.isSet(changes)) {
     if (parser.isSet(report)) return UsageError("--report and --changes cannot be combined");
@@ -201,8 +216,9 @@ std::string HelpText() {
          "  --report FILE    analyse each DIR without a window and append its report\n"
          "                   block to FILE (created when missing), as Save writes it;\n"
          "                   FILE - is standard output\n"
-         "  --lang D|E       texts of the report: D German, E English (default: the\n"
-         "                   language chosen in the window, else English)\n"
+         "  --lang D|E       texts of the report and of --filesystems: D German,\n"
+         "                   E English (default: the language chosen in the window,\n"
+         "                   else English)\n"
          "  --csv            analyse DIR without a window and write its rows to standard\n"
          "                   output as CSV: path, files, bytes, megabytes, percent\n"
          "                   (\".\" decimals, no grouping; largest first by bytes)\n"
@@ -212,6 +228,9 @@ std::string HelpText() {
          "  --since DATE|N   the earlier analysis: the last one on or before DATE\n"
          "                   (YYYY-MM-DD), or the N-th last (default: 1, the last)\n"
          "  --no-history     do not record this run in the history of analyses\n"
+         "  --filesystems    list the mounted file systems the drive list offers, with\n"
+         "                   their size, used and free space, as df does (with --csv:\n"
+         "                   mount point, type, size, used, free in exact bytes)\n"
          "\n"
          "Scan options, for the window, --report and --csv alike:\n"
          "  --exclude PATTERN      leave out the folders and files that match the shell\n"

@@ -15,7 +15,7 @@
 namespace dw {
 
 struct CommandLine {
-  enum class Action { Window, Help, Version, UsageError, Report, Csv, Changes };
+  enum class Action { Window, Help, Version, UsageError, Report, Csv, Changes, FileSystems };
   Action action = Action::Window;
   // Start directories as the user gave them (bytes; not yet resolved).
   std::vector<std::string> dirs;
@@ -27,6 +27,7 @@ struct CommandLine {
   std::string since;                 // --since DATE|N of --changes; "" the last analysis
   bool changesCsv = false;           // --changes with --csv
   bool noHistory = false;            // --no-history: this run is not recorded
+  bool csv = false;                  // --csv with --filesystems
 };
 
 // Reads the arguments (args[0] is the program). Names need not be UTF-8: each

@@ -410,6 +410,11 @@ int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, Headl
       return WriteCsv(dirs.front(), io, line.options);
     case CommandLine::Action::Changes:
       return WriteChanges(dirs.front(), line.since, line.changesCsv, io);
+    case CommandLine::Action::FileSystems:
+      return WriteFileSystems(
+          MountedVolumes(),
+          line.language ? *line.language : ReadLanguage(settings).value_or(Language::English),
+          line.csv, io);
     case CommandLine::Action::UsageError:
     case CommandLine::Action::Window:
       break;

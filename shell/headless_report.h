@@ -16,6 +16,7 @@
 #include "engine/history.h"
 #include "engine/language.h"
 #include "engine/number_format.h"
+#include "engine/volumes.h"
 #include "shell/command_line.h"
 
 namespace dw {
@@ -81,6 +82,14 @@ int AnalyseForChanges(const std::string& dir, HeadlessOutput& io,
 // ChooseSince reads it) to io.out as a text table, or as CSV with exact
 // bytes. No earlier analysis is said on io.out and is kOk.
 int WriteChanges(const std::string& dir, const std::string& since, bool csv, HeadlessOutput& io);
+
+// --filesystems: volumes (MountedVolumes()) with their size, used and free
+// space, as df shows them: a text table in `language`, sizes as the drive
+// list shows them, or CSV with exact bytes (mount point, type, size, used,
+// free). A volume whose space could not be read has no numbers and a line
+// on io.err, and makes the result kFailed.
+int WriteFileSystems(const std::vector<Volume>& volumes, Language language, bool csv,
+                     HeadlessOutput& io);
 
 // One CSV field: quoted, with inner quotes doubled, when it holds a comma, a
 // quote, a semicolon, a tab or a line break; else as it is.

@@ -6,6 +6,7 @@
 #include "dialogs/captions.h"
 #include "dialogs/centring.h"
 #include "dialogs/controls.h"
+#include "dialogs/drive_list.h"
 #include "dialogs/language_dialog.h"
 #include "dialogs/select_window.h"
 #include "shell/accessibility.h"
@@ -85,6 +86,7 @@ void MainWindow::LoadSelectWindow() {
   if (selectSub_ != nullptr) return;
   select_ = new SelectWindow(prompt_, *reporter_, [this] { return state_.language; });
   select_->setProperty(kTagProperty, kSelectWindowTag);
+  select_->controls().get<DriveList>("Drive1")->setNumbers(numbers_);
   selectSub_ = new FixedSubWindow(select_);
   selectSub_->setTabOut([this](bool forward) { TabIntoButtonBar(forward); });
   mdi_->addSubWindow(selectSub_);

@@ -2,6 +2,7 @@
 // PNG of it per language into OUTDIR and lists every caption that does not
 // fit its place. Exit status 1 when a caption is clipped.
 #include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/captions.h"
 #include "dialogs/controls.h"
+#include "dialogs/drive_list.h"
 #include "dialogs/exclusions_dialog.h"
 #include "dialogs/language_dialog.h"
 #include "dialogs/layout.h"
@@ -89,6 +91,19 @@ Shown Select(dw::Language language) {
   window->setStartDirectory("/usr");
   std::vector<QWidget*> all = All(dw::SelectWindowLayout(), window->controls());
   return {std::move(window), std::move(all)};
+}
+
+// The selection window with its drive list open: each volume with its free
+// space and size (the machine's own volumes).
+Shown SelectDrives(dw::Language language) {
+  Shown s = Select(language);
+  auto* drives = static_cast<dw::SelectWindow*>(s.window.get())->controls().get<dw::DriveList>(
+      "Drive1");
+  s.window->show();
+  drives->showPopup();
+  QApplication::processEvents();
+  s.picture = drives->view()->window();
+  return s;
 }
 
 // A script run with nothing behind it: each analysis only calls the hook.
@@ -315,6 +330,7 @@ const std::vector<double> kTwelveDirectories = {31.4, 18.2, 12.05, 9.6, 7.3, 6.1
 std::vector<Entry> Entries() {
   return {
       {"frmSelectPath", Select},
+      {"frmSelectPath-drives", SelectDrives},
       {"frmScript", Script},
       {"frmScript-entries", ScriptWithEntries},
       {"frmScript-running", ScriptRunning},

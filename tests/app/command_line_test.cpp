@@ -102,7 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"--changes"}, Action::UsageError, {}, "", {}, "exactly one directory"},
         LineCase{{"--changes", "--report", "r", "a"}, Action::UsageError, {}, "", {}, "combined"},
         LineCase{{"--no-history", "--csv", "a"}, Action::Csv, {"a"}, "", {}, ""},
-        LineCase{{"--no-history", "a"}, Action::UsageError, {}, "", {}, "without a window"}));
+        LineCase{{"--no-history", "a"}, Action::UsageError, {}, "", {}, "without a window"},
+        LineCase{{"--filesystems"}, Action::FileSystems, {}, "", {}, ""},
+        LineCase{{"--filesystems", "--csv", "--lang", "d"}, Action::FileSystems, {}, "", D, ""},
+        LineCase{{"--filesystems", "a"}, Action::UsageError, {}, "", {}, "takes no directory"},
+        LineCase{{"--filesystems", "-x"}, Action::UsageError, {}, "", {}, "no scan options"},
+        LineCase{{"--filesystems", "--changes", "a"}, Action::UsageError, {}, "", {}, "combined"}));
 
 TEST(CommandLine, ChangesCarryTheirChoices) {
   const CommandLine line =

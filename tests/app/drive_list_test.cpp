@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QFontMetrics>
+
 namespace dw {
 namespace {
 
@@ -97,6 +100,35 @@ TEST(DriveList, SignalsOnlyRealChanges) {
   list.setVolumes({{"/", "ext4"}, {"/mnt/\xff", "vfat"}});
   EXPECT_EQ(list.drive(), "/mnt/\xff");
   EXPECT_EQ(changed, 2);
+}
+
+TEST(DriveList, TellsEachVolumesFreeSpaceAndSizeInItsLanguage) {
+  DriveList list;
+  list.setNumbers(GermanNumbers());
+  Language language = Language::German;
+  list.setLanguage([&language] { return language; });
+  list.setVolumes({{"/", "ext4", VolumeSpace{250'000'000'000, 200'000'000'000, 12'340'000'000}},
+                   {"/mnt/cd", "iso9660", VolumeSpace{0, 0, 0}},  // no blocks: nothing to tell
+                   {"/mnt/gone", "nfs4", std::nullopt}});
+  EXPECT_EQ(list.spaceText(0), QString::fromUtf8("12,34 GB frei von 250,00 GB"));
+  EXPECT_EQ(list.spaceText(1), "");
+  EXPECT_EQ(list.spaceText(2), "");
+  // The box shows the root as ever; tip and description say the space too.
+  EXPECT_EQ(list.currentText(), "/");
+  EXPECT_EQ(list.accessibleDescription(), QString::fromUtf8("/\n12,34 GB frei von 250,00 GB"));
+  EXPECT_EQ(list.itemData(0, Qt::AccessibleTextRole).toString(),
+            QString::fromUtf8("/, 12,34 GB frei von 250,00 GB"));
+  list.setDrive("/mnt/gone");
+  EXPECT_EQ(list.accessibleDescription(), "/mnt/gone");
+
+  // Filled again (as when it opens), in the language of that moment.
+  language = Language::English;
+  list.setNumbers(EnglishNumbers());
+  EXPECT_EQ(list.spaceText(0), "12.34 GB free of 250.00 GB");
+  // The open list is wide enough for the root and its space text.
+  const QFontMetrics metrics(list.view()->font());
+  EXPECT_GE(list.view()->minimumWidth(),
+            metrics.horizontalAdvance("/") + metrics.horizontalAdvance(list.spaceText(0)));
 }
 
 }  // namespace
