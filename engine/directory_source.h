@@ -17,7 +17,7 @@
 namespace dw {
 
 struct DirListing {
-  enum class Outcome {
+  enum class Outcome : std::uint8_t {
     Read,        // files, bytes and subdirectories as listed
     Unreadable,  // cannot be opened or listed, or a system directory: 0, no descent
     Failed,      // reported as "GetFileSpace": 0 files and bytes, subdirectories kept

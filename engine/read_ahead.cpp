@@ -593,9 +593,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   bool MarkDone(Context& c, Slot* s, const DirListing& l, const Children& ch, bool counted) {
     s->outcome = l.outcome;
     s->number = l.number;
-    s->statement = l.statement;
+    s->statement = static_cast<std::int32_t>(l.statement);
     s->unreadError = l.unreadError;
-    s->unreadEntries = l.unreadEntries;
+    s->unreadEntries = static_cast<std::int32_t>(l.unreadEntries);
     s->files = l.files;
     s->bytes = l.bytes;
     s->children = ch.kids;

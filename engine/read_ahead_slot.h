@@ -88,10 +88,12 @@ struct Slot {
   // The listing but for its subdirectory names, which are the children's,
   // and its failure text, which is that of its number.
   DirListing::Outcome outcome = DirListing::Outcome::Read;
+  // Narrow, so that the slot is no larger for them: statement numbers stay
+  // far below 2^31, and so do the entries of one directory.
   int number = 0;
-  long statement = 0;
+  std::int32_t statement = 0;
   int unreadError = 0;
-  std::int64_t unreadEntries = 0;
+  std::int32_t unreadEntries = 0;
   std::int64_t files = 0;
   std::int64_t bytes = 0;
   std::int64_t nameBytes = 0;
