@@ -7,7 +7,8 @@
 //
 // Output: one line per row (path, files, megabytes, percent, tab-separated,
 // in the user's number conventions), the totals line, then
-// "files=N bytes=N" with the exact totals. Failures go to stderr.
+// "files=N bytes=N" with the exact totals. Failures go to stderr, and so
+// does "unread folders=N entries=N" when not all of the tree could be read.
 // --single-thread reads every directory on the spot, without read-ahead;
 // --workers N uses N read-ahead workers instead of one per core. The scan
 // options are the program's.
@@ -111,5 +112,9 @@ int main(int argc, char** argv) {
   out += "files=" + std::to_string(totals.totalFiles) +
          " bytes=" + std::to_string(totals.totalBytes) + "\n";
   flush();
+  if (totals.unread.any()) {
+    std::cerr << "unread folders=" << totals.unread.folders << " entries=" << totals.unread.entries
+              << "\n";
+  }
   return 0;
 }
