@@ -8,12 +8,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "base/analysis_history.h"
 #include "dialogs/path_text.h"
+#include "engine/parent_descriptors.h"
 #include "engine/report.h"
 #include "engine/run.h"
 #include "shell/save_display.h"
@@ -183,6 +191,52 @@ class HeadlessHost : public WindowlessRunHost {
   bool progressShown_ = false;
 };
 
+// Runs work on a thread of its own while the calling thread waits outside
+// any call of the file system: on a mount that stops answering, the first
+// call never returns, and a thread inside it cannot take Ctrl+C (the signal
+// stays pending, so even a second one would do nothing). nullopt when Ctrl+C
+// came first; the thread is then left to finish on its own, holding what it
+// uses, and ends with the process at the latest.
+template <class Result, class Work>
+std::optional<Result> UnlessInterrupted(Work work) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Result> result;
+    std::exception_ptr failure;
+  };
+  const auto shared = std::make_shared<Shared>();
+  auto body = [shared, work = std::move(work)]() mutable {
+    std::optional<Result> result;
+    std::exception_ptr failure;
+    try {
+      result.emplace(work());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    const std::lock_guard lock(shared->mutex);
+    shared->result = std::move(result);
+    shared->failure = failure;
+    shared->done.notify_one();
+  };
+  try {
+    std::thread([body]() mutable {
+      BlockProcessSignals();  // Ctrl+C is for the thread that waits
+      body();
+    }).detach();
+  } catch (const std::system_error&) {
+    body();  // no thread to be had (a limit on processes): here, as before
+  }
+  std::unique_lock lock(shared->mutex);
+  while (!shared->result && !shared->failure) {
+    if (interrupted.load()) return std::nullopt;
+    // The handler cannot wake a condition: the flag is looked at every 10 ms.
+    shared->done.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  if (shared->failure) std::rethrow_exception(shared->failure);
+  return std::move(shared->result);
+}
+
 NumberFormat NumbersOf(const HeadlessOutput& io) {
   return io.numbers ? *io.numbers : SystemNumberFormat();
 }
@@ -190,12 +244,16 @@ NumberFormat NumbersOf(const HeadlessOutput& io) {
 // One analysis as a new list window would hold it (sorted by percent,
 // largest first), its totals line in `language`; when it went to its end,
 // recorded in the history and its record given to `completed`. False, with a
-// line on io.err, when dir cannot be opened.
+// line on io.err, when dir cannot be opened; true without a scan when Ctrl+C
+// came while dir was being opened.
 bool Analyse(const std::string& dir, Language language, const NumberFormat& numbers,
              HeadlessHost& host, GridStore& grid, HeadlessOutput& io,
              const ScanOptions& options, std::optional<AnalysisRecord>* completed = nullptr) {
-  if (const std::string error = StartDirectoryError(dir); !error.empty()) {
-    Print(io.err, error);
+  const std::optional<std::string> error =
+      UnlessInterrupted<std::string>([dir] { return StartDirectoryError(dir); });
+  if (!error) return true;
+  if (!error->empty()) {
+    Print(io.err, *error);
     return false;
   }
   ResultTable table;

@@ -3,13 +3,20 @@
 #include "shell/headless_report.h"
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "tests/engine/scan_doubles.h"
 #include "tests/support/captured_file.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/fixture_tree.h"
 #include "tests/support/main_window_harness.h"
 #include "tests/support/report_blocks.h"
@@ -271,6 +278,64 @@ TEST(HeadlessReport, CtrlCBeforeTheFirstBlockLeavesNoFileItCreated) {
     if (c.fileStays) {
       EXPECT_EQ(Blocks(ReadBytes(report)).size(), c.blocks) << c.name;
     }
+  }
+}
+
+// A mount that has stopped answering: a call on it waits until a fatal
+// signal, and a thread inside such a call cannot take Ctrl+C. The thread of
+// the run stays out of them, so Ctrl+C ends the run there as anywhere else.
+TEST(HeadlessReport, CtrlCEndsARunOnAMountThatNoLongerAnswers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  testing::OwnMountNamespace();
+  using Clock = std::chrono::steady_clock;
+  using Mode = std::function<int(const std::string& dir, const std::string& report,
+                                 HeadlessOutput& io)>;
+  const std::pair<const char*, Mode> modes[] = {
+      {"--report",
+       [](const std::string& dir, const std::string& report, HeadlessOutput& io) {
+         return WriteReports(report, Language::English, {dir}, io);
+       }},
+      {"--csv", [](const std::string& dir, const std::string&,
+                   HeadlessOutput& io) { return WriteCsv(dir, io); }},
+      {"--changes",
+       [](const std::string& dir, const std::string&, HeadlessOutput& io) {
+         std::optional<AnalysisRecord> now;
+         return AnalyseForChanges(dir, io, now);
+       }},
+  };
+  for (const auto& [name, mode] : modes) {
+    const TempDir scratch;
+    testing::HungMount hung(scratch / "hung");
+    if (!hung.mounted()) GTEST_SKIP() << "FUSE cannot be mounted here";
+    const std::string report = (scratch / "r.txt").string();
+    Streams s;
+    std::atomic<bool> ended{false};
+    Clock::time_point sent;
+    // Ctrl+C as a terminal sends it, to the process, 0.1 s into the run.
+    // Should the run not end, the mount answers after 3 s, so that the test
+    // fails instead of hanging.
+    std::thread terminal([&] {
+      sigset_t interrupt;
+      sigemptyset(&interrupt);
+      sigaddset(&interrupt, SIGINT);
+      ::pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      sent = Clock::now();
+      ::kill(::getpid(), SIGINT);
+      while (!ended.load() && Clock::now() - sent < std::chrono::seconds(3)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      hung.Answer();
+    });
+    const int code = mode(hung.path().string(), report, s.io);
+    const Clock::time_point returned = Clock::now();
+    ended.store(true);
+    terminal.join();
+    EXPECT_EQ(code, exit_code::kInterrupted) << name;
+    EXPECT_LT(returned - sent, std::chrono::milliseconds(500)) << name;
+    EXPECT_FALSE(std::filesystem::exists(report)) << name;
+    EXPECT_EQ(s.out.text(), "") << name;
+    EXPECT_EQ(s.err.text(), "") << name;
   }
 }
 

@@ -48,6 +48,13 @@ inline void OwnMountNamespace() {
   if (::unshare(CLONE_NEWNS) == 0) ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
 }
 
+// The folder at, created if missing.
+inline std::filesystem::path Created(std::filesystem::path at) {
+  std::error_code ec;
+  std::filesystem::create_directories(at, ec);
+  return at;
+}
+
 // A tmpfs of `bytes` mounted on the folder `at` (created if missing) while the
 // object lives. Mounting needs root; mounted() says whether it worked.
 class SmallDisk {
@@ -78,13 +85,37 @@ class SmallDisk {
   void MakeRoom() const { std::filesystem::remove(at_ / "filler"); }
 
  private:
-  static std::filesystem::path Created(std::filesystem::path at) {
-    std::error_code ec;
-    std::filesystem::create_directories(at, ec);
-    return at;
+  std::filesystem::path at_;
+  Mounted mount_;
+};
+
+// A FUSE mount on the folder `at` (created if missing) whose server never
+// answers, as a network share or a FUSE daemon that has stopped: every call
+// that reaches it waits, and only a fatal signal ends that wait. Answer()
+// (and the end of the object) cuts the connection: every waiting call then
+// fails at once, and the mount goes. Needs root and /dev/fuse; mounted()
+// says whether it worked.
+class HungMount {
+ public:
+  explicit HungMount(std::filesystem::path at)
+      : at_(Created(std::move(at))),
+        fd_(::open("/dev/fuse", O_RDWR | O_CLOEXEC)),
+        mount_("dirweigh-hung", fd_ < 0 ? std::string() : at_.string(), "fuse",
+               MS_NOSUID | MS_NODEV | MS_RDONLY,
+               ("fd=" + std::to_string(fd_) + ",rootmode=40000,user_id=0,group_id=0").c_str()) {}
+  ~HungMount() { Answer(); }
+  HungMount(const HungMount&) = delete;
+  HungMount& operator=(const HungMount&) = delete;
+  bool mounted() const { return fd_ >= 0 && mount_.mounted(); }
+  const std::filesystem::path& path() const { return at_; }
+  void Answer() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
 
+ private:
   std::filesystem::path at_;
+  int fd_;
   Mounted mount_;
 };
 
