@@ -6,14 +6,21 @@ namespace dw {
 
 AnalysisRecord RecordOf(const std::string& start, const ScanTotals& totals,
                         std::vector<HistoryRow> rows) {
-  return AnalysisRecord{static_cast<std::int64_t>(std::time(nullptr)), start, totals.totalFiles,
-                        totals.totalBytes, std::move(rows)};
+  AnalysisRecord record;
+  record.time = static_cast<std::int64_t>(std::time(nullptr));
+  record.start = start;
+  record.files = totals.totalFiles;
+  record.bytes = totals.totalBytes;
+  record.rows = std::move(rows);
+  return record;
 }
 
 void RecordAnalysis(const std::filesystem::path& path, AnalysisRecord& record, std::FILE* err) {
-  const std::string problem = HistoryFile(path).Append(record);
-  record.recorded = problem.empty();
-  PrintHistoryLine(problem, err);
+  PrintHistoryLines(HistoryDatabase(path).Record(record), err);
+}
+
+void PrintHistoryLines(const std::vector<std::string>& lines, std::FILE* err) {
+  for (const std::string& line : lines) PrintHistoryLine(line, err);
 }
 
 void PrintHistoryLine(const std::string& line, std::FILE* err) {

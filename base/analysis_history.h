@@ -17,12 +17,13 @@ namespace dw {
 AnalysisRecord RecordOf(const std::string& start, const ScanTotals& totals,
                         std::vector<HistoryRow> rows);
 
-// Appends record to the history file at path and marks it recorded. A
-// history that cannot be written is one line on err; the analysis goes on.
+// Records record in the history database at path (setting its id). A
+// history that cannot be written is a line on err; the analysis goes on.
 void RecordAnalysis(const std::filesystem::path& path, AnalysisRecord& record, std::FILE* err);
 
-// Writes a warning line of the history (HistoryWarning, Append) to err; ""
-// writes nothing.
+// Writes a line of the history to err, as one line whatever its path
+// holds; "" writes nothing.
 void PrintHistoryLine(const std::string& line, std::FILE* err);
+void PrintHistoryLines(const std::vector<std::string>& lines, std::FILE* err);
 
 }  // namespace dw

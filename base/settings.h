@@ -57,8 +57,8 @@ Failure UnstorableValue();
 // $XDG_CONFIG_HOME/dirweigh/Dirweigh.ini, default ~/.config/dirweigh/Dirweigh.ini.
 std::filesystem::path DefaultSettingsPath();
 
-// $XDG_STATE_HOME/dirweigh/history, default ~/.local/state/dirweigh/history:
-// the record of every completed analysis.
+// $XDG_STATE_HOME/dirweigh/history.sqlite, default
+// ~/.local/state/dirweigh/history.sqlite: the database of completed analyses.
 std::filesystem::path DefaultHistoryPath();
 
 // The user's home directory: the default start and report directory.

@@ -35,7 +35,7 @@ std::filesystem::path DefaultSettingsPath() {
 }
 
 std::filesystem::path DefaultHistoryPath() {
-  return XdgFolder("XDG_STATE_HOME", ".local/state") / "dirweigh" / "history";
+  return XdgFolder("XDG_STATE_HOME", ".local/state") / "dirweigh" / "history.sqlite";
 }
 
 namespace ini {

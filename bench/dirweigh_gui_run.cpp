@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     beat.start(1);
     dw::MainWindow window(settings, prompt, dw::SystemNumberFormat());
     // Recorded as a user's Start is, but not into the user's history.
-    window.setHistoryPath(folder / "history");
+    window.setHistoryPath(folder / "history.sqlite");
     const std::string dir = dw::NormalizePath(std::filesystem::current_path().string(), argv[1]);
     window.setStartPath(dir);
     if (window.Load() != dw::MainWindow::LoadResult::Started) {

@@ -1,27 +1,23 @@
-// The history of analyses: every completed analysis appended to one file as
-// a compact record (time, start directory, totals, every row with its exact
-// files and bytes), read back to show what changed since an earlier one.
+// The history of analyses: every completed analysis kept in one SQLite
+// database (time, start directory, totals, scan options, every row of the
+// list with its exact files and bytes), read back to show what changed
+// since an earlier one.
 //
-// The file is text, one line per item (docs/dirweigh.1 describes it):
-//   dirweigh history 1
-//   A <time> <files> <bytes> <rows> <body length> <start directory>
-//   R <files> <bytes> <name>            (one per row; "." = the start's own files)
-//   Z <FNV-1a 32 of the A and R lines, 8 hex digits>
-// Names are bytes; "\" and control characters are written as "\\" and "\xHH".
-// Appends go through one write() under an flock on "<file>.lock"; a record
-// that a crash, a kill or a full disk cut short is skipped on reading.
+// The database (docs/dirweigh.1 describes its tables) is written in WAL
+// mode, one transaction per analysis, so a kill or a power cut at any moment
+// leaves whole analyses only, and several instances may record at once. Old
+// analyses are thinned as new ones come, and the file stays within a bound.
+// A text history of an earlier version in the same folder is imported once,
+// when the database is created; the text file is left where it is.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "engine/language.h"
-#include "engine/number_format.h"
+#include "engine/scan_options.h"
 
 namespace dw {
 
@@ -36,110 +32,70 @@ struct AnalysisRecord {
   std::string start;
   std::int64_t files = 0;
   std::int64_t bytes = 0;
-  std::vector<HistoryRow> rows;  // in the scan's order
-  // Set by whoever appended it to the history (not part of the file).
-  bool recorded = false;
+  std::vector<HistoryRow> rows;  // the list's rows
+  ScanOptions options;           // what the analysis left out or counted once
+  // Folders the analysis could not read; nullopt where they were not
+  // counted (an analysis imported from the text history).
+  std::optional<std::int64_t> unreadable;
+  // Its number in the history; 0 while it is not recorded.
+  std::int64_t id = 0;
 };
 
 namespace history {
-inline constexpr int kFormatVersion = 1;
-inline constexpr int kPerStart = 30;  // analyses kept per start directory
-inline constexpr std::int64_t kMaxBytes = std::int64_t{64} << 20;
+// All analyses of the last kAllDays days are kept; older ones thinned to the
+// last of each week, and beyond kWeeklyDays to the last of each month.
+inline constexpr int kAllDays = 30;
+inline constexpr int kWeeklyDays = 365;
+// The file's bound: beyond it the oldest analyses go, down to three quarters.
+inline constexpr std::int64_t kMaxBytes = std::int64_t{32} << 20;
+// How long a busy database is waited for.
+inline constexpr int kBusyMilliseconds = 2000;
 }  // namespace history
 
-// The bounds of a history file (tests use small ones).
+// The bounds of a history (tests use small ones).
 struct HistoryLimits {
-  int perStart = history::kPerStart;
+  int allDays = history::kAllDays;
+  int weeklyDays = history::kWeeklyDays;
   std::int64_t maxBytes = history::kMaxBytes;
+  int busyMilliseconds = history::kBusyMilliseconds;
 };
 
-// The record of one analysis as the file holds it, without the file's first
-// line; rows' paths become names relative to record.start.
-std::string EncodeRecord(const AnalysisRecord& record);
+// The text history beside a database: the file earlier versions wrote.
+std::filesystem::path TextHistoryPath(const std::filesystem::path& database);
 
-// What a read found: the records of one start directory oldest first (at
-// most the last perStart of the file's limits), how many damaged records were skipped,
-// and why nothing could be read ("" when the file was read or is missing).
+// What a read of the history found: the analyses of one start directory,
+// oldest first, with their totals and options but without their rows (Load
+// reads those), and the lines to show on standard error (a damaged database
+// set aside, an import that skipped records, why nothing could be read).
 struct HistoryRead {
-  std::vector<AnalysisRecord> records;
-  int damaged = 0;
-  std::string problem;
+  std::vector<AnalysisRecord> analyses;
+  std::vector<std::string> lines;
 };
 
-// The one line that tells of skipped records or of a file that could not be
-// read, for standard error; "" when there is nothing to tell.
-std::string HistoryWarning(const std::filesystem::path& file, const HistoryRead& read);
-
-class HistoryFile {
+class HistoryDatabase {
  public:
-  explicit HistoryFile(std::filesystem::path path, HistoryLimits limits = {})
+  explicit HistoryDatabase(std::filesystem::path path, HistoryLimits limits = {})
       : path_(std::move(path)), limits_(limits) {}
   const std::filesystem::path& path() const { return path_; }
 
-  // Appends record (its folder is created when missing). Several processes
-  // may append at once. When the start directory would reach twice
-  // limits.perStart records, or the file would pass limits.maxBytes, the
-  // file is compacted instead: the last perStart of each start directory
-  // kept, then the oldest dropped until it is within three quarters of
-  // maxBytes, written through a temporary file renamed over
-  // it. Never throws; returns "" when written, else one line saying why not
-  // (the file is then as it was).
-  std::string Append(const AnalysisRecord& record) const;
+  // Records the analysis in one transaction and sets record.id; its folder
+  // is created when missing. Then thins the start directory's older
+  // analyses and keeps the file within its bound. Never throws; returns the
+  // lines for standard error, empty when all went well (record.id is 0 when
+  // it was not recorded: a busy, unwritable or foreign database).
+  std::vector<std::string> Record(AnalysisRecord& record) const;
 
-  // The records of start, at most the last limits.perStart; nullopt start:
-  // every record in the file. Never throws.
-  HistoryRead Read(const std::optional<std::string>& start) const;
+  // The analyses of start. Creates nothing unless a text history is there
+  // to import. Never throws.
+  HistoryRead Read(const std::string& start) const;
+
+  // Reads the rows of the recorded analysis record.id into record.rows.
+  // Never throws; returns the lines for standard error.
+  std::vector<std::string> Load(AnalysisRecord& record) const;
 
  private:
   std::filesystem::path path_;
   HistoryLimits limits_;
 };
-
-// The analyses of records (oldest first) before now, latest first: every
-// record not later than now, but the one that is now itself when now was
-// recorded.
-std::vector<const AnalysisRecord*> EarlierAnalyses(const std::vector<AnalysisRecord>& records,
-                                                   const AnalysisRecord& now);
-
-// One row of the changes between two analyses of a start directory.
-struct ChangeRow {
-  std::string path;
-  bool isNew = false;   // only in the later analysis
-  bool isGone = false;  // only in the earlier one
-  std::int64_t filesThen = 0, filesNow = 0;
-  std::int64_t bytesThen = 0, bytesNow = 0;
-  std::int64_t change() const { return bytesNow - bytesThen; }
-  // The change in percent of the earlier bytes; nullopt when there were none.
-  std::optional<double> percent() const;
-};
-
-struct Changes {
-  std::vector<ChangeRow> rows;  // largest growth first, then by path
-  ChangeRow totals;             // path = the start directory
-};
-
-// The rows of both analyses matched by path.
-Changes CompareAnalyses(const AnalysisRecord& then, const AnalysisRecord& now);
-
-// A change row as the changes window and --changes show it: counts "#0",
-// megabytes "#,##0.00", changes with their sign ("+1.50", "-0.20", "0.00").
-// A new row has no earlier texts and "neu" / "new" as its percent, a gone
-// one no present texts and "weg" / "gone"; a row that held no bytes before
-// has no percent.
-struct ChangeTexts {
-  std::string filesThen, filesNow, megabytesThen, megabytesNow, changeMegabytes, changePercent;
-};
-ChangeTexts TextsOf(const ChangeRow& row, Language language, const NumberFormat& fmt);
-
-// "Änderung: +12,35 Megabyte (+3,21 %), +321 Dateien" /
-// "Change: +12.35 Megabyte (+3.21 %), +321 Files"; no percent when the
-// earlier analysis held no bytes.
-std::string ChangeTotalsLine(const ChangeRow& totals, Language language, const NumberFormat& fmt);
-
-// Which earlier analysis --since names: "N" the N-th latest (1 = the last),
-// "YYYY-MM-DD" the latest taken before the end of that local day. nullopt
-// when the text is neither; -1 when no earlier analysis fits.
-std::optional<int> ChooseSince(std::string_view since,
-                               const std::vector<const AnalysisRecord*>& earlierLatestFirst);
 
 }  // namespace dw

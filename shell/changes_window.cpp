@@ -30,9 +30,9 @@ struct Column {
 };
 // Headings on two lines, so the number columns are as narrow as their numbers.
 constexpr Column kColumns[] = {
-    {"Verzeichnis", "Directory"},         {"Dateien\nvorher", "Files\nthen"},
-    {"Dateien\njetzt", "Files\nnow"},     {"MB\nvorher", "MB\nthen"},
-    {"MB\njetzt", "MB\nnow"},             {"Änderung\nMB", "Change\nMB"},
+    {"Verzeichnis", "Directory"},     {"Dateien\nvorher", "Files\nthen"},
+    {"Dateien\njetzt", "Files\nnow"}, {"MB\nvorher", "MB\nthen"},
+    {"MB\njetzt", "MB\nnow"},         {"Änderung\nMB", "Change\nMB"},
     {"Änderung\n%", "Change\n%"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
@@ -91,12 +91,16 @@ const char* ChangesMenuText(Language language) {
 
 ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& history,
                              Language language, NumberFormat numbers, QWidget* parent)
-    : QWidget(parent), now_(std::move(now)), language_(language), numbers_(std::move(numbers)) {
+    : QWidget(parent),
+      now_(std::move(now)),
+      history_(history),
+      language_(language),
+      numbers_(std::move(numbers)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Q(Tr(language, "Änderungen in ", "Changes in ")) + DisplayText(now_.start));
-  const HistoryRead read = HistoryFile(history).Read(now_.start);
-  PrintHistoryLine(HistoryWarning(history, read), stderr);
-  records_ = read.records;
+  HistoryRead read = HistoryDatabase(history).Read(now_.start);
+  PrintHistoryLines(read.lines, stderr);
+  records_ = std::move(read.analyses);
   earlier_ = EarlierAnalyses(records_, now_);
 
   auto* label = new QLabel(Q(Tr(language, "&Verglichen mit:", "&Compared with:")), this);
@@ -157,7 +161,8 @@ void ChangesWindow::FitColumns() {
   for (int c = 0; c < kColumnCount; ++c) {
     int width = header->sectionSizeHint(c);
     for (int r = 0; r < model_->rowCount(); ++r) {
-      width = std::max(width, metrics.horizontalAdvance(model_->row(r)[static_cast<std::size_t>(c)]) + padding);
+      width = std::max(
+          width, metrics.horizontalAdvance(model_->row(r)[static_cast<std::size_t>(c)]) + padding);
     }
     widths_[static_cast<std::size_t>(c)] = width;
     if (c > 0) header->resizeSection(c, width);
@@ -184,7 +189,9 @@ void ChangesWindow::ShowSince(int index) {
     dates_->setCurrentIndex(index);  // comes back here through its signal
     return;
   }
-  const Changes changes = CompareAnalyses(*earlier_[static_cast<std::size_t>(index)], now_);
+  AnalysisRecord then = *earlier_[static_cast<std::size_t>(index)];
+  PrintHistoryLines(HistoryDatabase(history_).Load(then), stderr);
+  const Changes changes = CompareAnalyses(then, now_);
   std::vector<ChangesModel::Row> rows;
   rows.reserve(changes.rows.size());
   for (const ChangeRow& row : changes.rows) {
@@ -210,8 +217,8 @@ QStringList ChangesWindow::rowTexts(int r) const {
 }
 
 ChangesWindow* OpenChangesWindow(MainWindow& main, ListWindow& list) {
-  auto* window = new ChangesWindow(list.analysis(), main.historyPath(), main.state().language,
-                                   main.numbers());
+  auto* window =
+      new ChangesWindow(list.analysis(), main.historyPath(), main.state().language, main.numbers());
   QMdiArea* area = main.mdiArea();
   QMdiSubWindow* sub = area->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);

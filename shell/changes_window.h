@@ -13,6 +13,7 @@
 #include <array>
 #include <filesystem>
 
+#include "engine/changes.h"
 #include "engine/history.h"
 #include "engine/language.h"
 #include "engine/number_format.h"
@@ -52,6 +53,7 @@ class ChangesWindow : public QWidget {
   void FitColumns();
 
   AnalysisRecord now_;
+  std::filesystem::path history_;
   std::vector<AnalysisRecord> records_;
   std::vector<const AnalysisRecord*> earlier_;
   Language language_;

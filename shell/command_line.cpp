@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/failure.h"
-#include "engine/history.h"
+#include "engine/changes.h"
 #include "engine/paths.h"
 #include "engine/scan_options.h"
 #include "shell/terminal_text.h"
@@ -247,9 +247,10 @@ std::string HelpText() {
          "every DIR was written whole, 1 when any failed, or was written but not all\n"
          "of its tree could be read, 2 for a wrong command line, 130 after Ctrl+C.\n"
          "\n"
-         "Every completed analysis is recorded in $XDG_STATE_HOME/dirweigh/history\n"
-         "(default ~/.local/state/dirweigh/history); History=0 in section [Settings]\n"
-         "of the settings file turns that off.\n";
+         "Every completed analysis is recorded in the SQLite database\n"
+         "$XDG_STATE_HOME/dirweigh/history.sqlite (default ~/.local/state/dirweigh/):\n"
+         "all of the last 30 days, then one a week, after a year one a month, within\n"
+         "32 MiB. History=0 in section [Settings] of the settings file turns that off.\n";
 }
 
 std::string VersionText() {

@@ -7,6 +7,7 @@
 
 #include "base/analysis_history.h"
 #include "dialogs/path_text.h"
+#include "engine/changes.h"
 #include "shell/headless_report.h"
 #include "shell/save_display.h"
 #include "shell/terminal_text.h"
@@ -28,8 +29,8 @@ std::string PathText(const std::string& path) {
 // The number columns right-aligned to their widest text, the path last.
 std::string TextTable(const Changes& changes, const NumberFormat& fmt) {
   using Row = std::array<std::string, 7>;
-  std::vector<Row> rows{{"Files then", "Files now", "MB then", "MB now", "Change MB", "Change %",
-                         "Directory"}};
+  std::vector<Row> rows{
+      {"Files then", "Files now", "MB then", "MB now", "Change MB", "Change %", "Directory"}};
   for (const ChangeRow& row : changes.rows) {
     const ChangeTexts t = TextsOf(row, Language::English, fmt);
     rows.push_back({t.filesThen, t.filesNow, t.megabytesThen, t.megabytesNow, t.changeMegabytes,
@@ -76,15 +77,18 @@ int WriteChanges(const std::string& dir, const std::string& since, bool csv, Hea
   std::optional<AnalysisRecord> now;
   const int code = AnalyseForChanges(dir, io, now);
   if (!now) return code;
-  const HistoryRead read = HistoryFile(io.history).Read(dir);
-  PrintHistoryLine(HistoryWarning(io.history, read), io.err);
-  const std::vector<const AnalysisRecord*> earlier = EarlierAnalyses(read.records, *now);
-  const int chosen = since.empty() ? (earlier.empty() ? -1 : 0) : ChooseSince(since, earlier).value_or(-1);
+  const HistoryDatabase history(io.history);
+  const HistoryRead read = history.Read(dir);
+  PrintHistoryLines(read.lines, io.err);
+  const std::vector<const AnalysisRecord*> earlier = EarlierAnalyses(read.analyses, *now);
+  const int chosen =
+      since.empty() ? (earlier.empty() ? -1 : 0) : ChooseSince(since, earlier).value_or(-1);
   if (chosen < 0) {
-    const std::string none =
-        earlier.empty() ? "No earlier analysis of " + PathText(dir) + " is recorded.\n"
-                        : "No analysis of " + PathText(dir) + " fits --since " + TerminalText(since) +
-                              " (" + std::to_string(earlier.size()) + " earlier recorded).\n";
+    const std::string none = earlier.empty()
+                                 ? "No earlier analysis of " + PathText(dir) + " is recorded.\n"
+                                 : "No analysis of " + PathText(dir) + " fits --since " +
+                                       TerminalText(since) + " (" + std::to_string(earlier.size()) +
+                                       " earlier recorded).\n";
     if (csv) {
       std::fputs(kCsvHeader, io.out);
       std::fputs(none.c_str(), io.err);
@@ -93,7 +97,8 @@ int WriteChanges(const std::string& dir, const std::string& since, bool csv, Hea
     }
     return code;
   }
-  const AnalysisRecord& then = *earlier[static_cast<std::size_t>(chosen)];
+  AnalysisRecord then = *earlier[static_cast<std::size_t>(chosen)];
+  PrintHistoryLines(history.Load(then), io.err);
   const Changes changes = CompareAnalyses(then, *now);
   std::string out;
   if (csv) {
@@ -105,8 +110,8 @@ int WriteChanges(const std::string& dir, const std::string& since, bool csv, Hea
   } else {
     const NumberFormat fmt = io.numbers ? *io.numbers : SystemNumberFormat();
     out = "Changes in " + PathText(dir) + " since " + DateOf(then.time) + "\n\n" +
-          TextTable(changes, fmt) + "\n" + ChangeTotalsLine(changes.totals, Language::English, fmt) +
-          "\n";
+          TextTable(changes, fmt) + "\n" +
+          ChangeTotalsLine(changes.totals, Language::English, fmt) + "\n";
   }
   std::fwrite(out.data(), 1, out.size(), io.out);
   if (std::fflush(io.out) != 0 || std::ferror(io.out)) {

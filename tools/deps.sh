@@ -1,6 +1,6 @@
 # Sourced by ./test and ./run: installs the Debian packages the build needs.
 # Without root (and without sudo) it prints the exact apt-get line and stops.
-dirweigh_packages="cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev fonts-dejavu-core fonts-liberation locales qt6-translations-l10n"
+dirweigh_packages="cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev libsqlite3-dev libgtest-dev fonts-dejavu-core fonts-liberation locales qt6-translations-l10n"
 
 dirweigh_missing() {
   local missing="" p

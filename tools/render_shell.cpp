@@ -90,7 +90,7 @@ std::unique_ptr<MainWindow> MainWindowWithAnalysis(Language language, bool withC
   const fs::path tree = MakeSampleTree(env.folder);
 
   auto window = std::make_unique<MainWindow>(*env.settings, env.prompt, SystemNumberFormat());
-  window->setHistoryPath(env.folder / "history");
+  window->setHistoryPath(env.folder / "history.sqlite");
   holder.release()->setParent(window.get());
   if (window->Load() != MainWindow::LoadResult::Started) {
     std::fprintf(stderr, "the main window did not start\n");

@@ -111,7 +111,7 @@ TEST_F(ChangesWindowTest, ShowsEachRowsChangeLargestGrowthFirst) {
 
 TEST_F(ChangesWindowTest, RecordsOnlyAnalysesThatWentToTheirEnd) {
   StartIn("E");
-  const auto recorded = [&] { return HistoryFile(h->history()).Read(tree.string()).records.size(); };
+  const auto recorded = [&] { return HistoryDatabase(h->history()).Read(tree.string()).analyses.size(); };
 
   // Stopped: nothing recorded, and nothing to compare.
   h->window->setYieldHook([&] { h->Click("StopButton"); });

@@ -330,8 +330,8 @@ TEST(Program, PrintsTheChangesSinceAnEarlierAnalysis) {
   WriteBytes(scratch / "tree" / "file", std::string(1500000, 'x'));
   WriteBytes(scratch / "tree" / "sub" / "f", "abc");
   const std::string tree = (scratch / "tree").string();
-  const HistoryFile history(scratch / "state/dirweigh/history");
-  const auto recorded = [&] { return history.Read(tree).records.size(); };
+  const HistoryDatabase history(scratch / "state/dirweigh/history.sqlite");
+  const auto recorded = [&] { return history.Read(tree).analyses.size(); };
 
   ProgramRun run = RunProgram({"--changes", tree}, scratch.path());
   EXPECT_EQ(run.exitCode, 0);

@@ -113,7 +113,7 @@ TEST(OptionsMenu, AnExcludedFolderLeavesTheListAndTheSavedBlockSaysSo) {
   const QRect gridAsEver = list.gridView()->geometry();
   EXPECT_EQ(list.findChild<QLabel*>("ScanOptionsNote"), nullptr);
   // Only analyses of the whole tree go into the history, so that they compare.
-  const auto recorded = [&] { return HistoryFile(h.history()).Read(tree.root()).records.size(); };
+  const auto recorded = [&] { return HistoryDatabase(h.history()).Read(tree.root()).analyses.size(); };
   EXPECT_EQ(recorded(), 1u);
 
   const std::string old = tree.Path("[old] backup");

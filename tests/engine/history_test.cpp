@@ -1,196 +1,145 @@
-// The history file through the real file: what each history reads back as,
-// the written format, damaged tails, two writers at once, the bounds, and a
-// folder that cannot be written.
+// The history's database through a real SQLite file: analyses read back as
+// recorded, writers killed at random moments and two writers at once, the
+// thinning of old analyses and the file's bound, a busy database, a folder
+// that cannot be written and a full disk.
 #include "engine/history.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
+#include <ctime>
+#include <random>
 
+#include "engine/changes.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/history_records.h"
 
 namespace dw::testing {
 namespace {
 
-AnalysisRecord Analysis(std::int64_t time, const std::string& start,
-                        std::vector<HistoryRow> rows) {
-  AnalysisRecord record{time, start, 0, 0, std::move(rows)};
-  for (const HistoryRow& row : record.rows) {
-    record.files += row.files;
-    record.bytes += row.bytes;
-  }
-  return record;
+namespace fs = std::filesystem;
+
+const AnalysisRecord kMonday =
+    Analysis(1000, "/srv", {{"/srv", 2, 100}, {"/srv/www", 10, 5000}, {"/srv/old logs", 3, 700}});
+const AnalysisRecord kTuesday =
+    Analysis(2000, "/srv", {{"/srv", 2, 100}, {"/srv/www", 12, 9000}, {"/srv/new\nline", 1, 40}});
+
+// Thinning needs times near now; these are not compared with the clock.
+HistoryLimits KeepEverything() {
+  HistoryLimits limits;
+  limits.allDays = 1 << 20;
+  return limits;
 }
 
-// The changes from the second-last to the last analysis of /srv, one text
-// per row: "path change" with " new" or " gone".
-std::vector<std::string> ChangeTexts(const std::vector<AnalysisRecord>& records) {
-  if (records.size() < 2) return {};
-  std::vector<std::string> texts;
-  for (const ChangeRow& row : CompareAnalyses(records[records.size() - 2], records.back()).rows) {
-    texts.push_back(row.path + ' ' + std::to_string(row.change()) + (row.isNew ? " new" : "") +
-                    (row.isGone ? " gone" : ""));
-  }
-  return texts;
-}
+TEST(History, ReadsBackWhatWasRecorded) {
+  const TempDir dir;
+  const HistoryDatabase history(dir / "state/dirweigh/history.sqlite", KeepEverything());
+  // Nothing recorded yet: nothing read, and no file made for it.
+  EXPECT_EQ(AnalysesOf(history, "/srv"), 0u);
+  EXPECT_FALSE(fs::exists(history.path()));
 
-const AnalysisRecord kMonday = Analysis(
-    1000, "/srv", {{"/srv", 2, 100}, {"/srv/www", 10, 5000}, {"/srv/old logs", 3, 700}});
-const AnalysisRecord kTuesday = Analysis(
-    2000, "/srv", {{"/srv", 2, 100}, {"/srv/www", 12, 9000}, {"/srv/new\nline", 1, 40}});
+  AnalysisRecord monday = kMonday;
+  monday.options.exclude = {"*.iso", "/srv/cache"};
+  monday.options.oneFileSystem = true;
+  monday.unreadable = 3;
+  Recorded(history, monday);
+  Recorded(history, Analysis(1500, "/srv/www", {{"/srv/www", 1, 1}}));
+  Recorded(history, Analysis(1600, "/", {{"/", 1, 1}, {"/srv", 1, 1}}));
+  const std::int64_t tuesday = Recorded(history, kTuesday);
 
-struct HistoryCase {
-  const char* name;
-  // Writes the history file at path.
-  std::function<void(const HistoryFile& file, const std::filesystem::path& path)> prepare;
-  std::size_t records;  // of /srv, read back
-  int damaged;
+  const std::vector<AnalysisRecord> srv = LoadedAnalyses(history, "/srv");
+  ASSERT_EQ(srv.size(), 2u);
+  EXPECT_EQ(srv[0].time, 1000);
+  EXPECT_EQ(srv[0].bytes, 5800);
+  EXPECT_EQ(srv[0].files, 15);
+  EXPECT_EQ(srv[0].options.exclude, (std::vector<std::string>{"*.iso", "/srv/cache"}));
+  EXPECT_TRUE(srv[0].options.oneFileSystem);
+  EXPECT_FALSE(srv[0].options.countLinksOnce);
+  EXPECT_EQ(srv[0].unreadable, 3);
+  EXPECT_EQ(srv[1].id, tuesday);
+  EXPECT_FALSE(srv[1].unreadable.has_value());
+  EXPECT_FALSE(srv[1].options.any());
+
+  // Rows come back with their start directory's paths, names of any bytes.
   std::vector<std::string> changes;
-};
-
-void PrintTo(const HistoryCase& c, std::ostream* os) {
-  *os << c.name;
+  for (const ChangeRow& row : CompareAnalyses(srv[0], srv[1]).rows) {
+    changes.push_back(row.path + ' ' + std::to_string(row.change()) + (row.isNew ? " new" : "") +
+                      (row.isGone ? " gone" : ""));
+  }
+  EXPECT_EQ(changes, (std::vector<std::string>{"/srv/www 4000", "/srv/new\nline 40 new", "/srv 0",
+                                               "/srv/old logs -700 gone"}));
+  EXPECT_EQ(LoadedAnalyses(history, "/").front().rows.size(), 2u);
+  EXPECT_EQ(AnalysesOf(history, "/srv/ww"), 0u);
 }
 
-void Append(const HistoryFile& file, const AnalysisRecord& record) {
-  EXPECT_EQ(file.Append(record), "");
+// Every analysis a read finds is whole: all its rows, adding up to it.
+void ExpectWhole(const HistoryDatabase& history, const std::string& start, std::size_t rows) {
+  for (const AnalysisRecord& record : LoadedAnalyses(history, start)) {
+    std::int64_t bytes = 0;
+    for (const HistoryRow& row : record.rows) bytes += row.bytes;
+    EXPECT_EQ(record.rows.size(), rows) << start << " at " << record.time;
+    EXPECT_EQ(bytes, record.bytes) << start << " at " << record.time;
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(history.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* check = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+  sqlite3_close(db);
 }
 
-class HistoryCases : public ::testing::TestWithParam<HistoryCase> {};
+AnalysisRecord Numbered(const std::string& start, std::int64_t n, int rows) {
+  std::vector<HistoryRow> list;
+  for (int r = 0; r < rows; ++r)
+    list.push_back({start + "/dir " + std::to_string(r), r, n * 1000 + r});
+  return Analysis(n, start, std::move(list));
+}
 
-TEST_P(HistoryCases, ReadBackAsRecorded) {
-  const HistoryCase& c = GetParam();
+TEST(History, AWriterKilledAtAnyMomentLeavesWholeAnalysesOnly) {
   const TempDir dir;
-  const std::filesystem::path path = dir / "state/dirweigh/history";
-  const HistoryFile file(path);
-  c.prepare(file, path);
-  const HistoryRead read = file.Read("/srv");
-  EXPECT_EQ(read.problem, "");
-  EXPECT_EQ(read.records.size(), c.records);
-  EXPECT_EQ(read.damaged, c.damaged);
-  EXPECT_EQ(ChangeTexts(read.records), c.changes);
-  EXPECT_EQ(HistoryWarning(path, read).empty(), c.damaged == 0);
+  const HistoryDatabase history(dir / "history.sqlite", KeepEverything());
+  std::mt19937 random(20261104);
+  std::int64_t next = 1;
+  for (int round = 0; round < 30; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (std::int64_t n = next;; ++n) {
+        AnalysisRecord record = Numbered("/srv", n, 300);
+        history.Record(record);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 40'000)(random)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const HistoryRead read = history.Read("/srv");
+    EXPECT_TRUE(read.lines.empty()) << "round " << round << ": " << read.lines.front();
+    if (!read.analyses.empty()) next = read.analyses.back().time + 1;
+  }
+  ExpectWhole(history, "/srv", 300);
+  // Recording goes on after the kills.
+  Recorded(history, Numbered("/srv", next, 300));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Histories, HistoryCases,
-    ::testing::Values(
-        HistoryCase{"none", [](const HistoryFile&, const std::filesystem::path&) {}, 0, 0, {}},
-        HistoryCase{"one",
-                    [](const HistoryFile& f, const std::filesystem::path&) { Append(f, kMonday); },
-                    1,
-                    0,
-                    {}},
-        // Growth first; the row that went away last, the one that came
-        // marked as new.
-        HistoryCase{"a gone row and a new row",
-                    [](const HistoryFile& f, const std::filesystem::path&) {
-                      Append(f, kMonday);
-                      Append(f, kTuesday);
-                    },
-                    2,
-                    0,
-                    {"/srv/www 4000", "/srv/new\nline 40 new", "/srv 0", "/srv/old logs -700 gone"}},
-        // Another start directory between them is stepped over.
-        HistoryCase{"other start directories",
-                    [](const HistoryFile& f, const std::filesystem::path&) {
-                      Append(f, kMonday);
-                      Append(f, Analysis(1500, "/srv/www", {{"/srv/www", 1, 1}}));
-                      Append(f, Analysis(1600, "/", {{"/", 1, 1}, {"/srv", 1, 1}}));
-                      Append(f, kTuesday);
-                    },
-                    2,
-                    0,
-                    {"/srv/www 4000", "/srv/new\nline 40 new", "/srv 0", "/srv/old logs -700 gone"}},
-        // A kill in the middle of a write: the cut-off record is skipped, and
-        // the next append starts on a line of its own.
-        HistoryCase{"a damaged tail",
-                    [](const HistoryFile& f, const std::filesystem::path& path) {
-                      Append(f, kMonday);
-                      const std::string whole = ReadBytes(path) + EncodeRecord(kTuesday);
-                      WriteBytes(path, whole.substr(0, whole.size() - 30));
-                    },
-                    1,
-                    1,
-                    {}},
-        HistoryCase{"appended after a damaged tail",
-                    [](const HistoryFile& f, const std::filesystem::path& path) {
-                      Append(f, kMonday);
-                      const std::string whole = ReadBytes(path) + EncodeRecord(kTuesday);
-                      WriteBytes(path, whole.substr(0, whole.size() - 30));
-                      Append(f, kTuesday);
-                    },
-                    2,
-                    1,
-                    {"/srv/www 4000", "/srv/new\nline 40 new", "/srv 0", "/srv/old logs -700 gone"}},
-        // A crash that left zeros where the last write should be, and a byte
-        // changed inside a record: both caught by the end line.
-        HistoryCase{"zeros and a changed byte",
-                    [](const HistoryFile& f, const std::filesystem::path& path) {
-                      Append(f, kMonday);
-                      Append(f, kTuesday);
-                      std::string bytes = ReadBytes(path);
-                      bytes[bytes.find("R 10 5000")] = 'X';
-                      WriteBytes(path, bytes + std::string(4096, '\0'));
-                    },
-                    1,
-                    2,
-                    {}}));
-
-TEST(HistoryFormat, IsWrittenAndReadAsDocumented) {
+TEST(History, TwoWritersAtOnceLoseNothing) {
   const TempDir dir;
-  const std::filesystem::path path = dir / "history";
-  const HistoryFile file(path);
-  const AnalysisRecord record =
-      Analysis(1766224800, "/home/a b", {{"/home/a b", 1, 20}, {"/home/a b/x\\y\x01", 2, 300}});
-  ASSERT_EQ(file.Append(record), "");
-  EXPECT_EQ(ReadBytes(path),
-            "dirweigh history 1\n"
-            "A 1766224800 3 320 2 37 /home/a b\n"
-            "R 1 20 .\n"
-            "R 2 300 x\\\\y\\x01\n"
-            "Z ce22bc36\n");
-
-  // A file written by hand as the manual describes it.
-  WriteBytes(path,
-             "dirweigh history 1\n"
-             "A 1766224800 5 1000005 2 39 /t\n"
-             "R 4 1000000 .\n"
-             "R 1 5 sub dir\n"
-             "Z 62351960\n");
-  const HistoryRead read = file.Read("/t");
-  EXPECT_EQ(read.damaged, 0);
-  ASSERT_EQ(read.records.size(), 1u);
-  EXPECT_EQ(read.records[0].time, 1766224800);
-  EXPECT_EQ(read.records[0].rows[0].path, "/t");
-  EXPECT_EQ(read.records[0].rows[1].path, "/t/sub dir");
-  EXPECT_EQ(read.records[0].rows[1].bytes, 5);
-  EXPECT_EQ(read.records[0].bytes, 1000005);
-
-  // A newer format is left alone: not read, not written over.
-  WriteBytes(path, "dirweigh history 2\nsomething else\n");
-  EXPECT_NE(file.Read("/t").problem, "");
-  EXPECT_NE(file.Append(record), "");
-  EXPECT_EQ(ReadBytes(path), "dirweigh history 2\nsomething else\n");
-}
-
-TEST(HistoryFile, TwoWritersAtOnceLoseNothing) {
-  const TempDir dir;
-  const std::filesystem::path path = dir / "history";
-  constexpr int kEach = 40;  // past the compaction point of one start directory
+  const HistoryDatabase history(dir / "history.sqlite", KeepEverything());
+  constexpr int kEach = 40;
   pid_t children[2];
   for (int w = 0; w < 2; ++w) {
     children[w] = ::fork();
     ASSERT_GE(children[w], 0);
     if (children[w] == 0) {
-      const HistoryFile file(path);
       bool ok = true;
       for (int i = 0; i < kEach; ++i) {
-        const std::string start = w == 0 ? "/srv" : "/home";
-        ok = file.Append(Analysis(i, start, {{start, i, i * 10}, {"/srv/both", w, i}})).empty() &&
-             file.Append(Analysis(i, "/shared", {{"/shared", w, i}})).empty() && ok;
+        AnalysisRecord own = Numbered(w == 0 ? "/srv" : "/home", i, 50);
+        AnalysisRecord shared = Numbered("/shared", w * kEach + i, 50);
+        ok = history.Record(own).empty() && history.Record(shared).empty() && ok;
       }
       ::_exit(ok ? 0 : 1);
     }
@@ -200,106 +149,180 @@ TEST(HistoryFile, TwoWritersAtOnceLoseNothing) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  const HistoryFile file(path);
-  const HistoryRead all = file.Read(std::nullopt);
-  EXPECT_EQ(all.damaged, 0);
-  // Each writer's own start directory was compacted once (at 60 records of
-  // /shared and never for 40 of its own); every record left is whole.
-  EXPECT_EQ(file.Read("/srv").records.size(), 30u);
-  EXPECT_EQ(file.Read("/srv").records.back().time, kEach - 1);
-  EXPECT_EQ(file.Read("/home").records.size(), 30u);
-  EXPECT_EQ(file.Read("/shared").records.size(), 30u);
+  EXPECT_EQ(AnalysesOf(history, "/srv"), static_cast<std::size_t>(kEach));
+  EXPECT_EQ(AnalysesOf(history, "/home"), static_cast<std::size_t>(kEach));
+  EXPECT_EQ(AnalysesOf(history, "/shared"), static_cast<std::size_t>(2 * kEach));
+  ExpectWhole(history, "/shared", 50);
 }
 
-TEST(HistoryFile, StaysWithinItsBounds) {
-  const TempDir dir;
-  const std::filesystem::path path = dir / "history";
-  const HistoryLimits limits{3, 4000};
-  const HistoryFile file(path, limits);
-  for (int i = 0; i < 10; ++i) ASSERT_EQ(file.Append(Analysis(i, "/a", {{"/a", 1, i}})), "");
-  // Never more than twice the bound of one directory in the file, and only
-  // the last three read back.
-  EXPECT_LT(file.Read(std::nullopt).records.size(), 6u);
-  const HistoryRead a = file.Read("/a");
-  ASSERT_EQ(a.records.size(), 3u);
-  EXPECT_EQ(a.records.front().time, 7);
+std::int64_t Utc(int year, int month, int day) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = 12;
+  return static_cast<std::int64_t>(::timegm(&tm));
+}
 
-  // Records of 300 bytes: the oldest go first, whichever directory they are of.
-  const std::string name(260, 'n');
-  for (int i = 0; i < 30; ++i) {
-    const std::string start = "/b" + std::to_string(i);
-    ASSERT_EQ(file.Append(Analysis(100 + i, start, {{start + "/" + name, 1, 1}})), "");
-    EXPECT_LE(ReadBytes(path).size(), 4000u);
+TEST(History, ThinsOldAnalysesToOneAWeekThenOneAMonth) {
+  const TempDir dir;
+  const HistoryDatabase history(dir / "history.sqlite");
+  struct Case {
+    std::int64_t time;
+    bool linksOnce;
+    bool kept;
+  };
+  // Recorded on Wednesday 4 November 2026.
+  const std::int64_t now = Utc(2026, 11, 4);
+  const Case cases[] = {
+      {Utc(2026, 11, 3), false, true},  // the last 30 days: all
+      {Utc(2026, 10, 6), false, true},  {Utc(2026, 10, 6) - 3600, false, true},
+      {Utc(2026, 9, 14), false, false},  // Monday and Tuesday of one week:
+      {Utc(2026, 9, 15), false, true},   // the later one
+      {Utc(2026, 9, 14), true, true},    // other options count on their own
+      {Utc(2026, 9, 7), false, true},    // the week before
+      {Utc(2025, 3, 3), false, false},   // beyond a year: one a month
+      {Utc(2025, 3, 20), false, true},  {Utc(2025, 4, 1), false, true},
+  };
+  for (const Case& c : cases) {
+    AnalysisRecord record = Analysis(c.time, "/srv", {{"/srv", 1, c.time}});
+    record.options.countLinksOnce = c.linksOnce;
+    Recorded(history, record);
   }
-  const HistoryRead all = file.Read(std::nullopt);
-  ASSERT_FALSE(all.records.empty());
-  EXPECT_EQ(all.records.back().time, 129);
-  EXPECT_GT(all.records.front().time, 100);
-  EXPECT_EQ(file.Read("/a").records.size(), 0u);
+  // Another start directory is thinned when it is recorded, not before.
+  Recorded(history, Analysis(Utc(2025, 3, 3), "/home", {}));
+  Recorded(history, Analysis(Utc(2025, 3, 4), "/home", {}));
+  Recorded(history, Analysis(now, "/srv", {{"/srv", 1, now}}));
+
+  std::vector<std::int64_t> kept, expected;
+  for (const AnalysisRecord& record : history.Read("/srv").analyses) {
+    if (record.time != now) kept.push_back(record.time * 2 + record.options.countLinksOnce);
+  }
+  for (const Case& c : cases) {
+    if (c.kept) expected.push_back(c.time * 2 + c.linksOnce);
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, expected);
+  EXPECT_EQ(AnalysesOf(history, "/home"), 2u);
 }
 
-TEST(HistoryFile, AFolderThatCannotBeWrittenCostsOnlyTheRecord) {
+TEST(History, StaysWithinItsBound) {
   const TempDir dir;
-  const std::filesystem::path folder = dir / "state";
-  std::filesystem::create_directories(folder);
-  const HistoryFile file(folder / "history");
-  ASSERT_EQ(file.Append(kMonday), "");
-  const std::string before = ReadBytes(folder / "history");
+  HistoryLimits limits = KeepEverything();
+  limits.maxBytes = 400'000;
+  const HistoryDatabase history(dir / "history.sqlite", limits);
+  const std::string name(200, 'n');
+  std::int64_t last = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::string start = "/data/" + std::to_string(i % 7);
+    std::vector<HistoryRow> rows;
+    for (int r = 0; r < 20; ++r)
+      rows.push_back({start + "/" + name + std::to_string(i * 100 + r), 1, r});
+    last = Recorded(history, Analysis(i, start, std::move(rows)));
+    EXPECT_LE(fs::file_size(history.path()), static_cast<std::uintmax_t>(limits.maxBytes) + 8192)
+        << "after " << i;
+  }
+  // The newest are kept, the oldest went, of any start directory.
+  const std::vector<AnalysisRecord> newest =
+      LoadedAnalyses(history, "/data/" + std::to_string(149 % 7));
+  ASSERT_FALSE(newest.empty());
+  EXPECT_EQ(newest.back().id, last);
+  EXPECT_EQ(newest.back().rows.size(), 20u);
+  EXPECT_GT(history.Read("/data/0").analyses.front().time, 0);
+}
+
+// A child that holds the database's write lock until it is killed.
+class WriteLockHolder {
+ public:
+  explicit WriteLockHolder(const fs::path& path) {
+    int ready[2];
+    if (::pipe(ready) != 0) ADD_FAILURE() << "pipe";
+    child_ = ::fork();
+    if (child_ == 0) {
+      sqlite3* db = nullptr;
+      sqlite3_open(path.c_str(), &db);
+      sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO start (path) VALUES ('/held')", nullptr,
+                   nullptr, nullptr);
+      const char byte = 1;
+      (void)!::write(ready[1], &byte, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~WriteLockHolder() {
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, nullptr, 0);
+  }
+  WriteLockHolder(const WriteLockHolder&) = delete;
+  WriteLockHolder& operator=(const WriteLockHolder&) = delete;
+
+ private:
+  pid_t child_ = -1;
+};
+
+TEST(History, ABusyDatabaseIsWaitedForBrieflyThenSaidPlainly) {
+  const TempDir dir;
+  HistoryLimits limits = KeepEverything();
+  limits.busyMilliseconds = 200;
+  const HistoryDatabase history(dir / "history.sqlite", limits);
+  Recorded(history, kMonday);
+  {
+    const WriteLockHolder holder(history.path());
+    AnalysisRecord record = kTuesday;
+    const std::vector<std::string> lines = history.Record(record);
+    EXPECT_EQ(record.id, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "dirweigh: history is in use by another dirweigh (" +
+                            history.path().string() + "); this analysis is not recorded");
+    // Reading is never kept waiting by a writer.
+    EXPECT_EQ(LoadedAnalyses(history, "/srv").size(), 1u);
+  }
+  Recorded(history, kTuesday);
+  EXPECT_EQ(AnalysesOf(history, "/srv"), 2u);
+}
+
+TEST(History, AFolderThatCannotBeWrittenCostsOnlyTheRecord) {
+  const TempDir dir;
+  const fs::path folder = dir / "state";
+  fs::create_directories(folder);
   {
     const NoWriteAccess readOnly(folder);
-    const std::string line = file.Append(kTuesday);
-    EXPECT_NE(line.find("dirweigh: history"), std::string::npos) << line;
+    AnalysisRecord record = kMonday;
+    const std::vector<std::string> lines =
+        HistoryDatabase(folder / "history.sqlite").Record(record);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("dirweigh: history " + (folder / "history.sqlite").string() + ": ", 0),
+              0u)
+        << lines[0];
+    EXPECT_EQ(record.id, 0);
+    EXPECT_TRUE(HistoryDatabase(folder / "history.sqlite").Read("/srv").lines.empty());
   }
-  EXPECT_EQ(ReadBytes(folder / "history"), before);
-  EXPECT_EQ(file.Read("/srv").records.size(), 1u);
   {
     const NoWriteAccess readOnly(dir.path());
-    const HistoryFile below(dir / "missing/dirweigh/history");
-    EXPECT_NE(below.Append(kMonday), "");
-    EXPECT_EQ(below.Read("/srv").problem, "");
+    AnalysisRecord record = kMonday;
+    EXPECT_EQ(HistoryDatabase(dir / "missing/dirweigh/history.sqlite").Record(record).size(), 1u);
   }
 }
 
-TEST(HistoryFile, AFullDiskLeavesTheFileAsItWas) {
+TEST(History, AFullDiskLeavesTheDatabaseAsItWas) {
   const TempDir dir;
-  const std::filesystem::path path = dir / "history";
-  const HistoryFile file(path);
-  ASSERT_EQ(file.Append(kMonday), "");
-  const std::string before = ReadBytes(path);
+  const HistoryDatabase history(dir / "history.sqlite", KeepEverything());
+  Recorded(history, kMonday);
   {
-    const FileSizeLimit full(before.size() + 20);
-    EXPECT_NE(file.Append(kTuesday), "");
+    const FileSizeLimit full(fs::file_size(history.path()));
+    AnalysisRecord big = Numbered("/srv", 5000, 2000);
+    EXPECT_FALSE(history.Record(big).empty());
+    EXPECT_EQ(big.id, 0);
   }
-  EXPECT_EQ(ReadBytes(path), before);
-  EXPECT_EQ(file.Read("/srv").damaged, 0);
-}
-
-TEST(ChooseSince, NamesTheEarlierAnalysis) {
-  std::tm day{};
-  day.tm_year = 2026 - 1900;
-  day.tm_mon = 11;
-  day.tm_mday = 10;
-  day.tm_hour = 3;
-  day.tm_isdst = -1;
-  const std::int64_t tenth = std::mktime(&day);
-  const std::vector<AnalysisRecord> records{Analysis(tenth - 86400, "/s", {}),
-                                            Analysis(tenth, "/s", {}),
-                                            Analysis(tenth + 86400, "/s", {})};
-  AnalysisRecord now = records.back();
-  // Not recorded (--no-history): every record is an earlier one, also one
-  // just like it.
-  EXPECT_EQ(EarlierAnalyses(records, now).size(), 3u);
-  now.recorded = true;
-  const std::vector<const AnalysisRecord*> earlier = EarlierAnalyses(records, now);
-  ASSERT_EQ(earlier.size(), 2u);
-  EXPECT_EQ(earlier[0]->time, tenth);
-  const struct {
-    const char* since;
-    std::optional<int> index;
-  } cases[] = {{"1", 0}, {"2", 1}, {"3", -1}, {"0", std::nullopt}, {"2026-12-10", 0},
-               {"2026-12-09", 1}, {"2026-12-08", -1}, {"2026-12-31", 0}, {"12/10/2026", std::nullopt},
-               {"", std::nullopt}, {"2026-13-01", std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(ChooseSince(c.since, earlier), c.index) << c.since;
+  const std::vector<AnalysisRecord> read = LoadedAnalyses(history, "/srv");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].rows.size(), 3u);
+  Recorded(history, kTuesday);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class MainWindowHarness {
   }
 
   // Where this window records its analyses.
-  std::filesystem::path history() const { return dir / "state/history"; }
+  std::filesystem::path history() const { return dir / "state/history.sqlite"; }
 
   std::string Setting(const char* section, const std::string& key) const {
     return settings.GetPrivateProfileString(section, key, "<missing>");
