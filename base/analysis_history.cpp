@@ -12,6 +12,7 @@ AnalysisRecord RecordOf(const std::string& start, const ScanTotals& totals,
   record.files = totals.totalFiles;
   record.bytes = totals.totalBytes;
   record.rows = std::move(rows);
+  record.unreadable = totals.unread.folders;
   return record;
 }
 

@@ -12,8 +12,9 @@
 
 namespace dw {
 
-// The record of a run of start that has just completed: its totals, its rows
-// in the scan's order, and the present time.
+// The record of a run of start that has just completed: its totals and the
+// folders it could not read, its rows in the scan's order, and the present
+// time.
 AnalysisRecord RecordOf(const std::string& start, const ScanTotals& totals,
                         std::vector<HistoryRow> rows);
 
