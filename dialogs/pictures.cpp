@@ -97,6 +97,12 @@ QIcon UnreadIcon() {
   return icon;
 }
 
+QIcon TrashIcon() {
+  static const QIcon icon =
+      IconFrom(ReadResource(QStringLiteral(":/dirweigh/pictures/trash.svg")), {16});
+  return icon;
+}
+
 QIcon ListWindowIcon() {
   return IconFrom(MotifSvg(Motif::Lightning), {16, 32});
 }

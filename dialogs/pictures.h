@@ -22,6 +22,8 @@ QIcon FolderIcon(bool open);
 // The mark of a list row whose part of the tree could not all be read: a
 // small warning triangle.
 QIcon UnreadIcon();
+// The mark of a list row whose folder was moved to the trash: a small bin.
+QIcon TrashIcon();
 // The list windows' icon: a yellow lightning bolt.
 QIcon ListWindowIcon();
 // The program icon (the main window's and the desktop entry's).

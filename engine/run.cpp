@@ -17,6 +17,13 @@ std::string TotalsLine(std::int64_t totalBytes, std::int64_t totalFiles, Languag
          " Megabyte in " + FormatCount(totalFiles) + Tr(language, " Dateien", " Files");
 }
 
+float RowShare(std::int64_t bytes, std::int64_t totalBytes, bool last, float& sum) {
+  const double whole = static_cast<double>(totalBytes) + 1;  // + 1: no division by 0
+  const float p = last ? 100.0f - sum : static_cast<float>(static_cast<double>(bytes) * 100.0 / whole);
+  sum += p;
+  return p;
+}
+
 ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
   ScanTotals totals;
   bool progressOn = false;
@@ -51,7 +58,6 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
     if (lastRow > static_cast<int>(totals.rowBytes.size())) {
       throw Failure(err::kSubscriptOutOfRange);
     }
-    const double whole = static_cast<double>(totals.totalBytes) + 1;  // + 1: no division by 0
     // Each share as its text shows it, for the table; without the room for
     // them the table is read back from the texts.
     std::vector<std::int64_t> shares;
@@ -67,10 +73,8 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
     std::string lastText;
     std::optional<std::int64_t> lastHundredths;
     for (int r = 1; r <= lastRow; ++r) {
-      const double bytes = static_cast<double>(totals.rowBytes[static_cast<std::size_t>(r - 1)]);
-      float p = static_cast<float>(bytes * 100.0 / whole);
-      if (r == lastRow) p = 100.0f - sum;
-      sum += p;
+      const float p = RowShare(totals.rowBytes[static_cast<std::size_t>(r - 1)],
+                               totals.totalBytes, r == lastRow, sum);
       if (r == 1 || std::bit_cast<std::uint32_t>(p) != std::bit_cast<std::uint32_t>(lastShare)) {
         lastText = FormatFixed2Single(p, target.numbers, lastHundredths);
         lastShare = p;

@@ -59,6 +59,12 @@ class WindowlessRunHost : public RunHost {
 std::string TotalsLine(std::int64_t totalBytes, std::int64_t totalFiles, Language language,
                        const NumberFormat& fmt);
 
+// The share in percent of a row of `bytes` in a tree of totalBytes, as a
+// run gives it to its rows in the scan's order: bytes x 100 / (totalBytes +
+// 1) in single precision, the last row the rest of 100 after the shares
+// before it, which `sum` (0 before the first row) adds up.
+float RowShare(std::int64_t bytes, std::int64_t totalBytes, bool last, float& sum);
+
 // Everything a run works on.
 struct RunTarget {
   GridStore& grid;

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "base/settings.h"
 #include "dialogs/layout.h"
@@ -118,6 +120,25 @@ class ListWindow : public QWidget {
   const AnalysisRecord& analysis() const { return analysis_; }
   void setAnalysis(AnalysisRecord analysis) { analysis_ = std::move(analysis); }
 
+  // Each data row's exact files and bytes of the window's last analysis
+  // (a stopped one too), in the scan's order. Setting them forgets which
+  // folders went to the trash.
+  const std::vector<HistoryRow>& rowTotals() const { return rowTotals_; }
+  void setRowTotals(std::vector<HistoryRow> rows);
+  // Whether the folder of the row showing path was moved to the trash since
+  // the analysis.
+  bool movedToTrash(const std::string& path) const { return movedToTrash_.count(path) > 0; }
+  // Whether the row showing path can be emptied so: one of a subdirectory,
+  // not yet in the trash, and the rows those of the analysis.
+  bool CanShowMovedToTrash(const std::string& path) const;
+  // The folder of the row showing path is in the trash now: the row shows 0
+  // files and 0.00 MB with a mark ("moved to trash"), the totals line and
+  // every share follow, the list is sorted again by its options and a chart
+  // shown is drawn again. False, with nothing changed, when the rows are not
+  // those of the analysis (nothing to take the folder out of).
+  bool ShowMovedToTrash(const std::string& path, ResultTable& table, Language language,
+                        const NumberFormat& numbers, ErrorReporter& reporter);
+
   // True while an analysis fills this window: it cannot be re-sorted or
   // closed meanwhile.
   bool filling() const { return filling_; }
@@ -161,6 +182,8 @@ class ListWindow : public QWidget {
   QLabel* unreadNote_ = nullptr;
   QRect gridDesign_;  // the grid's place without the notes
   AnalysisRecord analysis_;
+  std::vector<HistoryRow> rowTotals_;
+  std::unordered_set<std::string> movedToTrash_;
   bool filling_ = false;
 };
 

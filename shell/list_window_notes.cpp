@@ -19,7 +19,7 @@ void ListWindow::setUnread(const Unread& unread, Language language) {
   SetNote(unreadNote_, "UnreadNote", DisplayText(UnreadLine(language, unread)),
           DisplayText(UnreadDetails(language, unread)));
   model_->setMarkedRows(
-      unread.rows, UnreadIcon(),
+      GridModel::Mark::Unread, unread.rows, UnreadIcon(),
       QString::fromUtf8(Tr(language, "Enthält Ordner, die nicht gelesen werden konnten",
                            "Holds folders that could not be read")));
 }

@@ -86,6 +86,7 @@ void MainWindow::RunInto(int slot) {
   const SortOptions sortedBy = list->sortOptions();
   list->setFilling(true);
   list->setAnalysis({});
+  list->setRowTotals({});
   WindowRunHost host(*this, *list);
   // The menu stays usable during the run; the run keeps what it began with.
   const ScanOptions options = state_.scanOptions;
@@ -101,6 +102,7 @@ void MainWindow::RunInto(int slot) {
   }
   if (alive.isNull()) return;
   list->setFilling(false);
+  list->setRowTotals(host.rows());
   list->setUnread(lastTotals_.unread, state_.language);
   // Only a run that went to its end is an analysis to remember.
   if (!state_.stopRequested && host.failures() == 0) {

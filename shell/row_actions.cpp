@@ -1,5 +1,7 @@
 #include "shell/row_actions.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTableView>
+#include <cerrno>
 
 #include "dialogs/messages.h"
 #include "dialogs/path_text.h"
@@ -92,6 +95,41 @@ void RowActions::CopyPath(const std::string& path) {
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
+bool RowActions::CanMoveToTrash(const std::string& path) const {
+  return services_.showMovedToTrash && !services_.runActive() && !list_.filling() &&
+         list_.CanShowMovedToTrash(path);
+}
+
+void RowActions::MoveToTrash(const std::string& path) {
+  if (!CanMoveToTrash(path)) return;
+  const Language language = services_.language();
+  const std::string shown = DisplayText(path).toStdString();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    if (services_.tell) services_.tell(FolderGoneText(language, shown));
+    return;
+  }
+  // Files and megabytes as the row shows them.
+  std::string files, megabytes;
+  const GridStore& grid = list_.grid();
+  for (int r = 1; r < grid.rowCount() - 1; ++r) {
+    if (grid.text(r, 0) != path) continue;
+    files = grid.text(r, 1);
+    megabytes = grid.text(r, 2);
+  }
+  if (!services_.ask ||
+      !services_.ask(TrashQuestionText(language, shown, files, megabytes),
+                     MoveToTrashText(language))) {
+    return;
+  }
+  const TrashOutcome outcome = services_.trash ? services_.trash(path) : MoveFolderToTrash(path);
+  if (!outcome.moved) {
+    if (services_.tell) services_.tell(NotMovedToTrashText(language, shown, outcome));
+    return;
+  }
+  services_.showMovedToTrash(list_, path);
+}
+
 void RowActions::OnHeadingClicked(int column) {
   // The heading of the selected sort column turns the order round; any other
   // heading selects its column. Setting an option runs its click handling,
@@ -132,6 +170,12 @@ QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
                     [this, path] { services_.exclude(path); })
         ->setEnabled(idle && !IsStartRow(path));
   }
+  if (services_.showMovedToTrash) {
+    menu->addAction(QString::fromStdString(MoveToTrashText(language)) +
+                        Tr(language, "\tEntf", "\tDel"),
+                    [this, path] { MoveToTrash(path); })
+        ->setEnabled(CanMoveToTrash(path));
+  }
   if (services_.showChanges) {
     menu->addSeparator();
     // Of the list's whole analysis, whichever row the menu came up on.
@@ -164,6 +208,10 @@ bool RowActions::eventFilter(QObject* watched, QEvent* event) {
     const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
     if (key->key() == Qt::Key_Menu || shiftF10) {
       if (!menuOpen) ShowMenuForCurrentRow();
+      return true;
+    }
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+      MoveToTrash(PathOfRow(view->currentIndex().row()));
       return true;
     }
     // Return and Enter do what the double click does.
@@ -208,6 +256,16 @@ RowActions::Services RowServicesOf(MainWindow& main) {
     main.prompt().Message(text, "", Buttons::Ok, false);
   };
   services.showChanges = [&main](ListWindow& list) { OpenChangesWindow(main, list); };
+  services.ask = [&main](const std::string& text, const std::string& title) {
+    return main.prompt().Message(text, title, Buttons::OkCancel, false) == Answer::Ok;
+  };
+  services.showMovedToTrash = [&main](ListWindow& list, const std::string& path) {
+    ProgramState& state = main.state();
+    Guarded(main.reporter(), "mnuMoveToTrash_Click", [&](long&) {
+      list.ShowMovedToTrash(path, state.resultTable, state.language, main.numbers(),
+                            main.reporter());
+    });
+  };
   return services;
 }
 

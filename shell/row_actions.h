@@ -1,11 +1,12 @@
 // What a list window's grid does beyond showing rows: a double click on a
 // subdirectory's row analyses it into a new list window (drill-down); a
 // context menu on a row (right button, menu key, Shift+F10) offers "Analyse",
-// "Analyse again", "Open in file manager", "Copy path" and "Changes since
-// ...", all disabled while a run is active; a click on a column heading
-// selects that column's sort option, and a click on the heading of the
-// selected one toggles the order (from then on the headings show the sort).
-// Return on a row does what the double click does.
+// "Analyse again", "Open in file manager", "Copy path", "Move to Trash" and
+// "Changes since ...", all disabled while a run is active; a click on a
+// column heading selects that column's sort option, and a click on the
+// heading of the selected one toggles the order (from then on the headings
+// show the sort). Return on a row does what the double click does, Delete
+// what "Move to Trash" does.
 #pragma once
 
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "engine/language.h"
+#include "shell/move_to_trash.h"
 
 namespace dw {
 
@@ -42,6 +44,13 @@ class RowActions : public QObject {
     std::function<void(const std::string& text)> tell;
     // Opens the changes since an earlier analysis of the list's directory.
     std::function<void(ListWindow& list)> showChanges;
+    // A question with OK and Cancel under a title; true for OK.
+    std::function<bool(const std::string& text, const std::string& title)> ask;
+    // Moves a folder to the trash; unset: MoveFolderToTrash.
+    std::function<TrashOutcome(const std::string& path)> trash;
+    // The folder of the list's row went to the trash: the list follows
+    // (ListWindow::ShowMovedToTrash). Unset: no "Move to Trash".
+    std::function<void(ListWindow& list, const std::string& path)> showMovedToTrash;
   };
 
   // Attaches to list's grid; the object belongs to list.
@@ -51,6 +60,11 @@ class RowActions : public QObject {
   // Test seam: where "Open in file manager" sends the folder.
   void setOpenUrl(std::function<bool(const QUrl&)> openUrl) {
     services_.openUrl = std::move(openUrl);
+  }
+
+  // Test seam: how "Move to Trash" moves the folder.
+  void setTrash(std::function<TrashOutcome(const std::string&)> trash) {
+    services_.trash = std::move(trash);
   }
 
   // The directory a row of the grid view stands for (view row r is grid
@@ -67,6 +81,10 @@ class RowActions : public QObject {
   void AnalyseAgain();
   bool OpenInFileManager(const std::string& path);
   void CopyPath(const std::string& path);
+  // Asks with the folder, its files and size, then moves it to the trash
+  // and empties its row; a folder that did not go is said plainly and
+  // nothing is deleted. Only for a subdirectory's row, outside a run.
+  void MoveToTrash(const std::string& path);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +95,7 @@ class RowActions : public QObject {
   // The menu for the current row, placed at that row (keyboard).
   void ShowMenuForCurrentRow();
   bool IsStartRow(const std::string& path) const;
+  bool CanMoveToTrash(const std::string& path) const;
 
   ListWindow& list_;
   Services services_;

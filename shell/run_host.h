@@ -53,6 +53,7 @@ class WindowRunHost : public RunHost {
   void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) override;
 
   // The rows written so far with their exact totals, for the history.
+  const std::vector<HistoryRow>& rows() const { return rows_; }
   std::vector<HistoryRow> TakeRows() { return std::move(rows_); }
   int failures() const { return failures_; }
 

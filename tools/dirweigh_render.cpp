@@ -37,6 +37,7 @@
 #include "engine/run.h"
 #include "shell/changes_window.h"
 #include "shell/list_window.h"
+#include "shell/row_actions.h"
 #include "tools/render_shell.h"
 
 namespace {
@@ -322,6 +323,30 @@ Shown WithOptions(dw::Language language, bool menu) {
   return s;
 }
 
+// The list window after a row's folder went to the trash, or its row menu
+// open on that row before.
+Shown Trashed(dw::Language language, bool menu) {
+  std::unique_ptr<dw::MainWindow> main = dw::render::MainWindowWithAnalysis(language);
+  if (main == nullptr) std::exit(2);
+  Shown s;
+  dw::ListWindow* list = main->listWindow(2);
+  const std::string videos = list->startDirectory() + "/videos";
+  int row = 1;
+  while (row + 1 < list->grid().rowCount() && list->grid().text(row, 0) != videos) ++row;
+  if (menu) {
+    main->show();
+    list->gridView()->setCurrentIndex(list->gridView()->model()->index(row - 1, 0));
+    s.picture = dw::RowActions::Of(*list)->ShowMenu(row - 1, main->mapToGlobal(QPoint(40, 40)));
+    QApplication::processEvents();
+  } else {
+    list->ShowMovedToTrash(videos, main->state().resultTable, language, main->numbers(),
+                           main->reporter());
+    s.picture = main->subWindowOf(list);
+  }
+  s.window = std::move(main);
+  return s;
+}
+
 const std::vector<double> kOneDirectory = {100};
 const std::vector<double> kThreeDirectories = {61.25, 27.5, 11.25};
 const std::vector<double> kTwelveDirectories = {31.4, 18.2, 12.05, 9.6, 7.3, 6.1,
@@ -348,6 +373,8 @@ std::vector<Entry> Entries() {
       {"Exclusions", Exclusions},
       {"Options-menu", [](dw::Language l) { return WithOptions(l, true); }},
       {"Form1-notes", [](dw::Language l) { return WithOptions(l, false); }},
+      {"Form1-row-menu", [](dw::Language l) { return Trashed(l, true); }},
+      {"Form1-trashed", [](dw::Language l) { return Trashed(l, false); }},
       {"layout-frmMain", MainLayout},
       {"layout-Form1-chart", [](dw::Language l) { return ListLayout(l, false); }},
       {"layout-Form1-list", [](dw::Language l) { return ListLayout(l, true); }},

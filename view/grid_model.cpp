@@ -24,9 +24,19 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) {
     return QString::fromStdString(store_.text(index.row() + 1, index.column()));
   }
-  if (index.column() == 0 && !marked_.empty()) {
-    if (role == Qt::DecorationRole && Marked(index.row() + 1)) return markIcon_;
-    if (role == Qt::AccessibleDescriptionRole && Marked(index.row() + 1)) return markDescription_;
+  if (index.column() == 0 &&
+      (role == Qt::DecorationRole || role == Qt::AccessibleDescriptionRole ||
+       role == Qt::ToolTipRole)) {
+    QVariant icon;
+    QString description;
+    for (const Marked& mark : marks_) {
+      if (mark.paths.empty() || mark.paths.count(store_.text(index.row() + 1, 0)) == 0) continue;
+      icon = mark.icon;
+      description += (description.isEmpty() ? "" : "; ") + mark.description;
+    }
+    if (role == Qt::DecorationRole) return icon;
+    if (!description.isEmpty()) return description;
+    return {};
   }
   if (role == Qt::TextAlignmentRole && index.column() > 0) {
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -40,17 +50,14 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
   return {};
 }
 
-void GridModel::setMarkedRows(const std::vector<std::string>& paths, const QIcon& icon,
-                              const QString& description) {
-  if (marked_.empty() && paths.empty()) return;
-  marked_ = std::unordered_set<std::string>(paths.begin(), paths.end());
-  markIcon_ = icon;
-  markDescription_ = description;
+void GridModel::setMarkedRows(Mark kind, const std::vector<std::string>& paths,
+                              const QIcon& icon, const QString& description) {
+  Marked& mark = marks_[static_cast<std::size_t>(kind)];
+  if (mark.paths.empty() && paths.empty()) return;
+  mark.paths = std::unordered_set<std::string>(paths.begin(), paths.end());
+  mark.icon = icon;
+  mark.description = description;
   if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
-}
-
-bool GridModel::Marked(int storeRow) const {
-  return marked_.count(store_.text(storeRow, 0)) > 0;
 }
 
 void GridModel::GridAboutToReset() {

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <array>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -27,10 +28,14 @@ class GridModel : public QAbstractTableModel, public GridListener {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+  // The kinds of marks a row can carry; a row with both shows the later
+  // one's icon and is described by both.
+  enum class Mark { Unread, MovedToTrash };
   // The rows whose column-0 text is one of `paths` show `icon` in that cell,
-  // and screen readers announce `description` with it; the texts, and so
-  // the sort, stay as they are. Empty paths: no row is marked.
-  void setMarkedRows(const std::vector<std::string>& paths, const QIcon& icon,
+  // and screen readers announce `description` with it (also its tip); the
+  // texts, and so the sort, stay as they are. Empty paths: no row carries
+  // this mark.
+  void setMarkedRows(Mark mark, const std::vector<std::string>& paths, const QIcon& icon,
                      const QString& description);
 
   void GridAboutToReset() override;
@@ -38,12 +43,14 @@ class GridModel : public QAbstractTableModel, public GridListener {
   void CellChanged(int row, int column) override;
 
  private:
-  bool Marked(int storeRow) const;
+  struct Marked {
+    std::unordered_set<std::string> paths;
+    QIcon icon;
+    QString description;
+  };
 
   GridStore& store_;
-  std::unordered_set<std::string> marked_;
-  QIcon markIcon_;
-  QString markDescription_;
+  std::array<Marked, 2> marks_;
 };
 
 }  // namespace dw

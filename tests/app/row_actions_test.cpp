@@ -161,6 +161,7 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
                                                {"Open in file manager", true},
                                                {"Copy path", true},
                                                {"Exclude from analysis", true},
+                                               {"Move to Trash\tDel", true},
                                                {"", true},
                                                {"Changes since ...", true}};
   const std::vector<MenuItem> startRow = {{"Analyse", false},
@@ -168,6 +169,7 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
                                           {"Open in file manager", true},
                                           {"Copy path", true},
                                           {"Exclude from analysis", false},
+                                          {"Move to Trash\tDel", false},
                                           {"", true},
                                           {"Changes since ...", true}};
 
@@ -306,6 +308,7 @@ TEST_F(RowActionsTest, TheMenuSpeaksGermanInAGermanProgram) {
                                    {"Im Dateimanager öffnen", true},
                                    {"Pfad kopieren", true},
                                    {"Von der Analyse ausnehmen", true},
+                                   {"In den Papierkorb verschieben\tEntf", true},
                                    {"", true},
                                    {"Änderungen seit ...", true}}));
 }
@@ -336,6 +339,7 @@ TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
                                    {"Open in file manager", false},
                                    {"Copy path", false},
                                    {"Exclude from analysis", false},
+                                   {"Move to Trash\tDel", false},
                                    {"", true},
                                    {"Changes since ...", false}}));
   EXPECT_EQ(windowsDuringRun, 2);
