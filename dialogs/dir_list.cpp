@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "dialogs/event_wait.h"
+#include "dialogs/name_order.h"
 #include "dialogs/path_text.h"
 #include "dialogs/pictures.h"
 #include "engine/failure.h"
@@ -102,39 +103,6 @@ class DirEntry : public QListWidgetItem {
   int level_;
   bool open_;
 };
-
-// The order of names without regard to case as bytes: each character
-// case-folded, its UTF-16 units written as UTF-8 writes a number (CESU-8),
-// so that comparing two keys byte by byte compares the folded texts unit by
-// unit, and an ASCII name's key is as long as the name.
-std::string FoldedKey(const QString& text) {
-  std::string key;
-  key.reserve(static_cast<std::size_t>(text.size()));
-  const auto put = [&key](char16_t unit) {
-    if (unit < 0x80) {
-      key += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      key += static_cast<char>(0xC0 | (unit >> 6));
-      key += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      key += static_cast<char>(0xE0 | (unit >> 12));
-      key += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      key += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  };
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text.at(i);
-    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-      const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text.at(i + 1)));
-      put(QChar::highSurrogate(folded));
-      put(QChar::lowSurrogate(folded));
-      ++i;
-    } else {
-      put(c.toCaseFolded().unicode());
-    }
-  }
-  return key;
-}
 
 // The path an entry stands for, byte for byte as the file system gave it.
 std::string PathOf(const QListWidgetItem& item) {

@@ -10,6 +10,7 @@
 #include "dialogs/centring.h"
 #include "dialogs/controls.h"
 #include "dialogs/directory_chooser.h"
+#include "dialogs/name_order.h"
 #include "dialogs/path_text.h"
 
 namespace dw {
@@ -17,23 +18,7 @@ namespace {
 
 constexpr int kPathRole = Qt::UserRole;
 
-// An entry as the list compares it first: its letters without regard to
-// case or accents ("Ä" as "a", "ß" as "ss").
-QString AlphabeticKey(const std::string& entry) {
-  QString key = DisplayText(entry).normalized(QString::NormalizationForm_D);
-  key.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-  key = key.toCaseFolded();
-  key.replace(QChar(0x00DF), QLatin1String("ss"));
-  return key;
-}
-
 }  // namespace
-
-bool ScriptListBefore(const std::string& a, const std::string& b) {
-  const QString keyA = AlphabeticKey(a), keyB = AlphabeticKey(b);
-  if (keyA != keyB) return keyA < keyB;
-  return a < b;
-}
 
 ScriptWindow::ScriptWindow(ScriptServices services, std::unique_ptr<ScriptRunHost> host,
                            QWidget* parent)
@@ -51,7 +36,7 @@ ScriptWindow::ScriptWindow(ScriptServices services, std::unique_ptr<ScriptRunHos
   connect(dir1, &QListWidget::itemClicked, this, &ScriptWindow::OnDirChosen);
   connect(dir1, &DirList::mouseMoved, this, [this] { ShowHelp(help_.dir1); });
 
-  // The list keeps its own order (ScriptListBefore): Qt's would be by
+  // The list keeps its own order (NameBefore): Qt's would be by
   // character code alone.
   auto* list = controls_.get<QListWidget>("ScriptList");
   list->setSortingEnabled(false);
@@ -124,7 +109,7 @@ void ScriptWindow::ReadScript() {
   for (int place = 0; place < ini::kScriptPlaces; ++place) {
     std::string entry = ReadScriptPlace(services_.settings, place);
     if (entry.empty()) continue;
-    entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), entry, ScriptListBefore),
+    entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), entry, NameBefore),
                     std::move(entry));
     ShowEntries();
   }
@@ -157,7 +142,7 @@ void ScriptWindow::OnEntrySelected() {
 void ScriptWindow::Add() {
   if (running_) return;
   if (!aktDir_.empty()) {
-    entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), aktDir_, ScriptListBefore),
+    entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), aktDir_, NameBefore),
                     aktDir_);
     ShowEntries();
   }

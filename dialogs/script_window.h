@@ -53,12 +53,6 @@ struct ScriptServices {
   std::function<Language()> language;
 };
 
-// The order of the script list, as a sorted list box keeps its entries:
-// alphabetical, without regard to case or accents ("apple" before "Banana",
-// "Apfel" and "Äpfel" before "Birne"), and names equal so by character code
-// ("Apple" before "apple").
-bool ScriptListBefore(const std::string& a, const std::string& b);
-
 // The script holds at most kMaxAddEntries + 1 entries through this window,
 // and the settings file keeps ini::kScriptPlaces.
 inline constexpr int kMaxAddEntries = 8;
@@ -82,8 +76,8 @@ class ScriptWindow : public QWidget {
   void setHelpTexts(ScriptTexts texts) { help_ = std::move(texts); }
 
   const Controls& controls() const { return controls_; }
-  // The script in the order of ScriptListBefore, duplicates kept: the order
-  // it is shown, run and saved in.
+  // The script in the order of NameBefore (a sorted list box's), duplicates
+  // kept: the order it is shown, run and saved in.
   const std::vector<std::string>& entries() const { return entries_; }
   // The directory Add would put into the script (AktDir); "" for none.
   const std::string& currentDirectory() const { return aktDir_; }
