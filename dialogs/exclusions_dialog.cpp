@@ -26,9 +26,9 @@ ExclusionsDialog::ExclusionsDialog(const std::vector<std::string>& patterns, Lan
   setWindowTitle(QString::fromUtf8(Tr(language, "Ausnahmen", "Exclusions")));
   auto* layout = new QVBoxLayout(this);
 
-  auto* caption = new QLabel(QString::fromUtf8(Tr(
-      language, "&Von der Analyse ausgenommen (Namen und Pfade, Shell-Muster):",
-      "&Excluded from analysis (names and paths, shell patterns):")));
+  auto* caption = NewPlainLabel(QString::fromUtf8(
+      Tr(language, "&Von der Analyse ausgenommen (Namen und Pfade, Shell-Muster):",
+         "&Excluded from analysis (names and paths, shell patterns):")));
   caption->setObjectName("ExclusionListLabel");
   list_ = new QListWidget;
   list_->setObjectName("ExclusionList");
@@ -45,7 +45,7 @@ ExclusionsDialog::ExclusionsDialog(const std::vector<std::string>& patterns, Lan
   layout->addWidget(remove_, 0, Qt::AlignLeft);
 
   auto* row = new QHBoxLayout;
-  auto* patternLabel = new QLabel(QString::fromUtf8(Tr(language, "&Muster:", "&Pattern:")));
+  auto* patternLabel = NewPlainLabel(QString::fromUtf8(Tr(language, "&Muster:", "&Pattern:")));
   patternLabel->setObjectName("PatternLabel");
   patternLabel->setMinimumWidth(patternLabel->fontMetrics().horizontalAdvance(patternLabel->text()));
   edit_ = new QLineEdit;

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "dialogs/controls.h"
+#include "dialogs/path_text.h"
 #include "dialogs/pictures.h"
 
 namespace dw {
@@ -127,8 +128,7 @@ QWidget* Create(const ControlLayout& c, QWidget* parent) {
     case ControlKind::Button:
       return new QPushButton(caption, parent);
     case ControlKind::Label: {
-      auto* label = new QLabel(caption, parent);
-      label->setTextFormat(Qt::PlainText);
+      auto* label = NewPlainLabel(caption, parent);
       label->setAlignment((c.style & kCentred) ? Qt::AlignHCenter | Qt::AlignTop
                                                : Qt::AlignLeft | Qt::AlignVCenter);
       label->setAutoFillBackground(!(c.style & kTransparent));

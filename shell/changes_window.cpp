@@ -97,13 +97,14 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
       language_(language),
       numbers_(std::move(numbers)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(Q(Tr(language, "Änderungen in ", "Changes in ")) + DisplayText(now_.start));
+  setWindowTitle(
+      PlainTitle(Q(Tr(language, "Änderungen in ", "Changes in ")) + DisplayText(now_.start)));
   HistoryRead read = HistoryDatabase(history).Read(now_.start);
   PrintHistoryLines(read.lines, stderr);
   records_ = std::move(read.analyses);
   earlier_ = EarlierAnalyses(records_, now_);
 
-  auto* label = new QLabel(Q(Tr(language, "&Verglichen mit:", "&Compared with:")), this);
+  auto* label = NewPlainLabel(Q(Tr(language, "&Verglichen mit:", "&Compared with:")), this);
   dates_ = new QComboBox(this);
   label->setBuddy(dates_);
   dates_->setAccessibleName(Q(Tr(language, "Verglichen mit:", "Compared with:")));
@@ -129,7 +130,7 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   table_->setTextElideMode(Qt::ElideLeft);
   table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
-  totals_ = new QLabel(this);
+  totals_ = NewPlainLabel(QString(), this);
   totals_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
 
   auto* top = new QHBoxLayout;
@@ -145,7 +146,8 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   connect(dates_, &QComboBox::currentIndexChanged, this, &ChangesWindow::ShowSince);
   if (earlier_.empty()) {
     totals_->setText(Q(Tr(language, "Keine frühere Analyse von ", "No earlier analysis of ")) +
-                     DisplayText(now_.start) + Q(Tr(language, " gespeichert.", " is recorded.")));
+                     OneLineText(DisplayText(now_.start)) +
+                     Q(Tr(language, " gespeichert.", " is recorded.")));
   } else {
     ShowSince(0);
   }

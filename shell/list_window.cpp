@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "dialogs/controls.h"
+#include "dialogs/path_text.h"
 #include "dialogs/pictures.h"
 #include "shell/row_actions.h"
 #include "view/grid_delegate.h"
@@ -76,9 +77,9 @@ ListWindow::~ListWindow() {
 
 void ListWindow::setStartDirectory(const std::string& path) {
   startDirectory_ = path;
-  setWindowTitle(QString::fromStdString(path));
+  setWindowTitle(PlainTitle(DisplayText(path)));
   // The window is announced by what its title shows.
-  setAccessibleName(windowTitle());
+  setAccessibleName(DisplayText(path));
 }
 
 bool ListWindow::listFrameVisible() const {

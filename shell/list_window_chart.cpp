@@ -30,7 +30,8 @@ void FitLegendText(QLabel& label) {
   const QString full = label.property(kFullText).toString();
   const QWidget* frame = label.parentWidget();
   const int room = std::min(label.width(), frame->width() - label.x() - Twips(60));
-  label.setText(label.fontMetrics().elidedText(full, Qt::ElideLeft, std::max(room, 0)));
+  label.setText(
+      label.fontMetrics().elidedText(OneLineText(full), Qt::ElideLeft, std::max(room, 0)));
   SetPlainToolTip(label, label.text() == full ? QString() : full);
 }
 

@@ -31,11 +31,11 @@ void ListWindow::SetNote(QLabel*& note, const char* name, const QString& line,
   } else {
     if (note == nullptr) {
       if (optionsNote_ == nullptr && unreadNote_ == nullptr) gridDesign_ = gridView_->geometry();
-      note = new QLabel(gridView_->parentWidget());
+      note = NewPlainLabel(QString(), gridView_->parentWidget());
       note->setObjectName(name);
-      note->setTextFormat(Qt::PlainText);
     }
-    note->setText(note->fontMetrics().elidedText(line, Qt::ElideRight, gridDesign_.width()));
+    note->setText(
+        note->fontMetrics().elidedText(OneLineText(line), Qt::ElideRight, gridDesign_.width()));
     note->setAccessibleName(line);
     // The whole line, and what it stands for (the first folders).
     SetPlainToolTip(*note, details.isEmpty() ? line : details);

@@ -19,6 +19,7 @@
 #include "dialogs/captions.h"
 #include "dialogs/centring.h"
 #include "dialogs/controls.h"
+#include "dialogs/path_text.h"
 #include "dialogs/pictures.h"
 #include "dialogs/select_window.h"
 #include "shell/list_window.h"
@@ -174,7 +175,7 @@ void MainWindow::RebuildWindowMenu() {
   QMdiSubWindow* current = mdi_->currentSubWindow();
   int number = 1;
   for (QMdiSubWindow* sub : children) {
-    QString title = sub->windowTitle();
+    QString title = OneLineText(TitleText(sub->windowTitle()));
     title.replace('&', "&&");
     const QString text = number < 10 ? QString("&%1 %2").arg(number).arg(title)
                                      : QString("%1 %2").arg(number).arg(title);

@@ -7,6 +7,7 @@
 #include "dialogs/captions.h"
 #include "dialogs/directory_chooser.h"
 #include "dialogs/messages.h"
+#include "dialogs/path_text.h"
 #include "dialogs/script_window.h"
 #include "dialogs/select_window.h"
 #include "shell/accessibility.h"
@@ -133,7 +134,7 @@ void MainWindow::ScriptCommand() {
   if (ListWindow* list = activeListWindow()) {
     state_.currentPath = list->startDirectory();
   } else if (QMdiSubWindow* sub = mdi_->currentSubWindow()) {
-    state_.currentPath = sub->windowTitle().toStdString();
+    state_.currentPath = TitleText(sub->windowTitle()).toStdString();
   }
   auto* window = new ScriptWindow(
       ScriptServices{prompt_, *reporter_, settings_, [this] { return state_.language; }},

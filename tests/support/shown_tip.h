@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QTextDocument>
+#include <QWidget>
+#include <QWindow>
 
 namespace dw::testing {
 
@@ -12,6 +14,15 @@ inline QString ShownTip(const QString& tip) {
   QTextDocument document;
   document.setHtml(tip);
   return document.toPlainText();
+}
+
+// What a window's frame shows of a title: Qt takes "[*]" in it for the place
+// of the modified mark.
+inline QString ShownTitle(const QString& title) {
+  QWidget window;
+  window.winId();  // a window of the platform's, whose title is the shown one
+  window.setWindowTitle(title);
+  return window.windowHandle()->title();
 }
 
 // Folder names that look like markup, and one with a line break.
