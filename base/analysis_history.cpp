@@ -5,13 +5,14 @@
 namespace dw {
 
 AnalysisRecord RecordOf(const std::string& start, const ScanTotals& totals,
-                        std::vector<HistoryRow> rows) {
+                        std::vector<HistoryRow> rows, const ScanOptions& options) {
   AnalysisRecord record;
   record.time = static_cast<std::int64_t>(std::time(nullptr));
   record.start = start;
   record.files = totals.totalFiles;
   record.bytes = totals.totalBytes;
   record.rows = std::move(rows);
+  record.options = options;
   record.unreadable = totals.unread.folders;
   return record;
 }

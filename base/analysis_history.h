@@ -12,11 +12,11 @@
 
 namespace dw {
 
-// The record of a run of start that has just completed: its totals and the
-// folders it could not read, its rows in the scan's order, and the present
-// time.
+// The record of a run of start with options that has just completed: its
+// totals and the folders it could not read, its rows in the scan's order,
+// and the present time.
 AnalysisRecord RecordOf(const std::string& start, const ScanTotals& totals,
-                        std::vector<HistoryRow> rows);
+                        std::vector<HistoryRow> rows, const ScanOptions& options);
 
 // Records record in the history database at path (setting its id). A
 // history that cannot be written is a line on err; the analysis goes on.

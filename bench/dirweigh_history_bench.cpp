@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     QuietHost host(argv[1]);
     const dw::ScanTotals totals = dw::Run(
         host, dw::RunTarget{grid, dw::SortOptions{}, table, dw::Language::English, numbers});
-    scanned = dw::RecordOf(argv[1], totals, std::move(host.rows));
+    scanned = dw::RecordOf(argv[1], totals, std::move(host.rows), dw::ScanOptions());
   });
   std::printf("analysis of %s (%zu rows): %.2f ms\n", argv[1], scanned.rows.size(), scan);
 

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "engine/scanner.h"
+
 namespace dw {
 
 std::vector<const AnalysisRecord*> EarlierAnalyses(const std::vector<AnalysisRecord>& analyses,
@@ -16,6 +18,48 @@ std::vector<const AnalysisRecord*> EarlierAnalyses(const std::vector<AnalysisRec
   }
   return earlier;
 }
+
+bool SameScanOptions(const ScanOptions& a, const ScanOptions& b) {
+  if (a.oneFileSystem != b.oneFileSystem || a.countLinksOnce != b.countLinksOnce) return false;
+  std::vector<std::string> left = a.exclude, right = b.exclude;
+  std::sort(left.begin(), left.end());
+  std::sort(right.begin(), right.end());
+  left.erase(std::unique(left.begin(), left.end()), left.end());
+  right.erase(std::unique(right.begin(), right.end()), right.end());
+  return left == right;
+}
+
+int DefaultEarlier(const std::vector<const AnalysisRecord*>& earlierLatestFirst,
+                   const AnalysisRecord& now) {
+  for (std::size_t i = 0; i < earlierLatestFirst.size(); ++i) {
+    if (SameScanOptions(earlierLatestFirst[i]->options, now.options)) return static_cast<int>(i);
+  }
+  return earlierLatestFirst.empty() ? -1 : 0;
+}
+
+namespace {
+
+// Whether the exclusions of options leave out path (or a folder above it on
+// the way from start).
+bool ExcludedBy(const ScanOptions& options, const std::string& start, const std::string& path) {
+  if (options.exclude.empty() || path == start) return false;
+  const ScanFilter filter(options, 0);
+  const std::string prefix = ChildPath(start, "");
+  if (path.compare(0, prefix.size(), prefix) != 0) return false;
+  std::string folder = start;
+  for (std::size_t from = prefix.size(); from < path.size();) {
+    const std::size_t slash = path.find('/', from);
+    const std::string_view name = std::string_view(path).substr(
+        from, slash == std::string::npos ? std::string::npos : slash - from);
+    if (filter.Excluded(name, folder)) return true;
+    if (slash == std::string::npos) break;
+    AppendName(folder, name);
+    from = slash + 1;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::optional<double> ChangeRow::percent() const {
   if (bytesThen == 0) return std::nullopt;
@@ -37,6 +81,7 @@ Changes CompareAnalyses(const AnalysisRecord& then, const AnalysisRecord& now) {
       before.erase(found);
     } else {
       change.isNew = true;
+      change.isExcluded = ExcludedBy(then.options, then.start, row.path);
     }
     changes.rows.push_back(std::move(change));
   }
@@ -45,6 +90,7 @@ Changes CompareAnalyses(const AnalysisRecord& then, const AnalysisRecord& now) {
     ChangeRow change;
     change.path = row.path;
     change.isGone = true;
+    change.isExcluded = ExcludedBy(now.options, now.start, row.path);
     change.filesThen = row.files;
     change.bytesThen = row.bytes;
     changes.rows.push_back(std::move(change));
@@ -87,9 +133,10 @@ ChangeTexts TextsOf(const ChangeRow& row, Language language, const NumberFormat&
     texts.megabytesNow = FormatMegabytes(row.bytesNow, fmt);
   }
   texts.changeMegabytes = Signed(FormatMegabytes(row.change(), fmt));
-  texts.changePercent = row.isNew    ? Tr(language, "neu", "new")
-                        : row.isGone ? Tr(language, "weg", "gone")
-                                     : SignedPercent(row, fmt);
+  texts.changePercent = row.isExcluded ? Tr(language, "ausgenommen", "excluded")
+                        : row.isNew    ? Tr(language, "neu", "new")
+                        : row.isGone   ? Tr(language, "weg", "gone")
+                                       : SignedPercent(row, fmt);
   return texts;
 }
 
@@ -100,6 +147,68 @@ std::string ChangeTotalsLine(const ChangeRow& totals, Language language, const N
          (percent.empty() ? "" : " (" + percent + " %)") + ", " +
          Signed(FormatCount(totals.filesNow - totals.filesThen)) +
          Tr(language, " Dateien", " Files");
+}
+
+namespace {
+
+// "3 folders" / "3 Ordner", "1 folder".
+std::string Folders(Language language, std::int64_t n) {
+  return std::to_string(n) + (language == Language::German ? " Ordner"
+                              : n == 1                     ? " folder"
+                                                           : " folders");
+}
+
+}  // namespace
+
+std::vector<std::string> ComparisonNotes::lines() const {
+  std::vector<std::string> lines;
+  for (const std::string* line : {&options, &otherOptions, &incomplete}) {
+    if (!line->empty()) lines.push_back(*line);
+  }
+  return lines;
+}
+
+ComparisonNotes NotesOf(const AnalysisRecord& then, const AnalysisRecord& now, Language language) {
+  ComparisonNotes notes;
+  notes.options = ScanOptionsLine(language, now.options);
+  if (!SameScanOptions(then.options, now.options)) {
+    const std::string line = ScanOptionsLine(language, then.options);
+    notes.otherOptions =
+        (std::string(Tr(language, "Die frühere Analyse hatte andere Scan-Optionen: ",
+                        "The earlier analysis had other scan options: ")) +
+         (line.empty() ? Tr(language, "keine", "none") : line));
+  }
+  const std::int64_t before = then.unreadable.value_or(0), after = now.unreadable.value_or(0);
+  if (before > 0 && after > 0) {
+    notes.incomplete =
+        (std::string(Tr(language, "Beide Analysen sind unvollständig: die frühere konnte ",
+                        "Both analyses are incomplete: the earlier one could not read ")) +
+         Folders(language, before) + Tr(language, " nicht lesen, diese ", ", this one ") +
+         std::to_string(after));
+  } else if (before > 0) {
+    notes.incomplete = (std::string(Tr(language, "Die frühere Analyse konnte ",
+                                       "The earlier analysis could not read ")) +
+                        Folders(language, before) + Tr(language, " nicht lesen", ""));
+  } else if (after > 0) {
+    notes.incomplete =
+        (std::string(Tr(language, "Diese Analyse konnte ", "This analysis could not read ")) +
+         Folders(language, after) + Tr(language, " nicht lesen", ""));
+  }
+  return notes;
+}
+
+const char* ChangeHeading(int column, Language language) {
+  static constexpr struct {
+    const char* german;
+    const char* english;
+  } kHeadings[kChangeColumns] = {
+      {"Verzeichnis", "Directory"},     {"Dateien\nvorher", "Files\nthen"},
+      {"Dateien\njetzt", "Files\nnow"}, {"MB\nvorher", "MB\nthen"},
+      {"MB\njetzt", "MB\nnow"},         {"Änderung\nMB", "Change\nMB"},
+      {"Änderung\n%", "Change\n%"},
+  };
+  if (column < 0 || column >= kChangeColumns) return "";
+  return Tr(language, kHeadings[column].german, kHeadings[column].english);
 }
 
 std::optional<CalendarDay> ParseCalendarDay(std::string_view text) {

@@ -20,11 +20,24 @@ namespace dw {
 std::vector<const AnalysisRecord*> EarlierAnalyses(const std::vector<AnalysisRecord>& analyses,
                                                    const AnalysisRecord& now);
 
+// The same options: the switches alike and the same exclusion patterns, in
+// any order.
+bool SameScanOptions(const ScanOptions& a, const ScanOptions& b);
+
+// The earlier analysis a comparison is made with when none is named: the
+// latest one with now's scan options, else the latest of all (its options
+// then differ, and the comparison says so); -1 when there is none.
+int DefaultEarlier(const std::vector<const AnalysisRecord*>& earlierLatestFirst,
+                   const AnalysisRecord& now);
+
 // One row of the changes between two analyses of a start directory.
 struct ChangeRow {
   std::string path;
   bool isNew = false;   // only in the later analysis
   bool isGone = false;  // only in the earlier one
+  // Only in one of them because the other's scan options left it out; set
+  // with isNew or isGone.
+  bool isExcluded = false;
   std::int64_t filesThen = 0, filesNow = 0;
   std::int64_t bytesThen = 0, bytesNow = 0;
   std::int64_t change() const { return bytesNow - bytesThen; }
@@ -40,11 +53,28 @@ struct Changes {
 // The rows of both analyses matched by path.
 Changes CompareAnalyses(const AnalysisRecord& then, const AnalysisRecord& now);
 
+// The lines above a comparison's rows, each "" where it does not apply: the
+// scan options of the present analysis (the options' line), how the
+// earlier one's differed, and which of the two could not read everything.
+struct ComparisonNotes {
+  std::string options, otherOptions, incomplete;
+  // Those that apply, in that order.
+  std::vector<std::string> lines() const;
+};
+ComparisonNotes NotesOf(const AnalysisRecord& then, const AnalysisRecord& now, Language language);
+
+// The headings of a comparison's columns: "Verzeichnis" / "Directory",
+// then "Dateien\nvorher" / "Files\nthen", "Dateien\njetzt", "MB\nvorher",
+// "MB\njetzt", "Änderung\nMB", "Änderung\n%", each on two lines.
+inline constexpr int kChangeColumns = 7;
+const char* ChangeHeading(int column, Language language);
+
 // A change row as the changes window and --changes show it: counts "#0",
 // megabytes "#,##0.00", changes with their sign ("+1.50", "-0.20", "0.00").
 // A new row has no earlier texts and "neu" / "new" as its percent, a gone
-// one no present texts and "weg" / "gone"; a row that held no bytes before
-// has no percent.
+// one no present texts and "weg" / "gone", one that the scan options left
+// out "ausgenommen" / "excluded"; a row that held no bytes before has no
+// percent.
 struct ChangeTexts {
   std::string filesThen, filesNow, megabytesThen, megabytesNow, changeMegabytes, changePercent;
 };

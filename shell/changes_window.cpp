@@ -24,18 +24,14 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-struct Column {
-  const char* german;
-  const char* english;
-};
 // Headings on two lines, so the number columns are as narrow as their numbers.
-constexpr Column kColumns[] = {
-    {"Verzeichnis", "Directory"},     {"Dateien\nvorher", "Files\nthen"},
-    {"Dateien\njetzt", "Files\nnow"}, {"MB\nvorher", "MB\nthen"},
-    {"MB\njetzt", "MB\nnow"},         {"Änderung\nMB", "Change\nMB"},
-    {"Änderung\n%", "Change\n%"},
-};
-constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+constexpr int kColumnCount = kChangeColumns;
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
 
 QString DateText(std::int64_t time) {
   return Q(ReportDateText(QDateTime::fromSecsSinceEpoch(time), QLocale::system()));
@@ -108,7 +104,13 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   dates_ = new QComboBox(this);
   label->setBuddy(dates_);
   dates_->setAccessibleName(Q(Tr(language, "Verglichen mit:", "Compared with:")));
-  for (const AnalysisRecord* record : earlier_) dates_->addItem(DateText(record->time));
+  for (const AnalysisRecord* record : earlier_) {
+    QString text = DateText(record->time);
+    if (!SameScanOptions(record->options, now_.options)) {
+      text += Q(Tr(language, " (andere Scan-Optionen)", " (other scan options)"));
+    }
+    dates_->addItem(text);
+  }
   dates_->setEnabled(!earlier_.empty());
   dates_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
@@ -116,7 +118,7 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   table_->setObjectName("ChangesTable");
   table_->setAccessibleName(Q(Tr(language, "Änderungen", "Changes")));
   QStringList headings;
-  for (const Column& c : kColumns) headings << Q(Tr(language, c.german, c.english));
+  for (int c = 0; c < kColumnCount; ++c) headings << Q(ChangeHeading(c, language));
   model_ = new ChangesModel(headings, this);
   table_->setModel(model_);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -130,6 +132,11 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   table_->setTextElideMode(Qt::ElideLeft);
   table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 
+  notes_ = NewPlainLabel(QString(), this);
+  notes_->setObjectName("ChangesNotes");
+  notes_->setWordWrap(true);
+  notes_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  notes_->hide();
   totals_ = NewPlainLabel(QString(), this);
   totals_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
 
@@ -139,6 +146,7 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   top->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
+  layout->addWidget(notes_);
   layout->addWidget(table_, 1);
   layout->addWidget(totals_);
   setTabOrder(dates_, table_);
@@ -149,7 +157,7 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
                      OneLineText(DisplayText(now_.start)) +
                      Q(Tr(language, " gespeichert.", " is recorded.")));
   } else {
-    ShowSince(0);
+    ShowSince(DefaultEarlier(earlier_, now_));
   }
   resize(PreferredSize());
 }
@@ -178,7 +186,11 @@ QSize ChangesWindow::PreferredSize() const {
   const QMargins margins = layout()->contentsMargins();
   width = std::max(width, totals_->sizeHint().width()) + margins.left() + margins.right();
   const int rows = std::clamp(model_->rowCount(), 3, 12);
-  const int height = dates_->sizeHint().height() + header->sizeHint().height() +
+  const int notes =
+      notes_->isHidden()
+          ? 0
+          : notes_->heightForWidth(width - margins.left() - margins.right()) + layout()->spacing();
+  const int height = dates_->sizeHint().height() + notes + header->sizeHint().height() +
                      rows * table_->verticalHeader()->defaultSectionSize() +
                      2 * table_->frameWidth() + totals_->sizeHint().height() +
                      2 * layout()->spacing() + margins.top() + margins.bottom();
@@ -203,6 +215,10 @@ void ChangesWindow::ShowSince(int index) {
   }
   model_->setRows(std::move(rows));
   FitColumns();
+  const QString notes = Q(Join(NotesOf(then, now_, language_).lines()));
+  notes_->setText(notes);
+  notes_->setAccessibleName(notes);
+  notes_->setVisible(!notes.isEmpty());
   totals_->setText(Q(ChangeTotalsLine(changes.totals, language_, numbers_)));
   table_->setAccessibleDescription(totals_->text());
 }

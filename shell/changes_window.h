@@ -41,6 +41,9 @@ class ChangesWindow : public QWidget {
   QComboBox* dates() const { return dates_; }
   QTableView* table() const { return table_; }
   QLabel* totals() const { return totals_; }
+  // The scan options of the analysis, how the earlier one's differed, and
+  // which of the two is incomplete; hidden when there is none of these.
+  QLabel* notes() const { return notes_; }
   int rowCount() const;
   // The texts of view row r, column by column.
   QStringList rowTexts(int r) const;
@@ -61,6 +64,7 @@ class ChangesWindow : public QWidget {
   QComboBox* dates_ = nullptr;
   QTableView* table_ = nullptr;
   ChangesModel* model_ = nullptr;
+  QLabel* notes_ = nullptr;
   QLabel* totals_ = nullptr;
   std::array<int, 7> widths_{};
 };

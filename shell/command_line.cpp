@@ -64,7 +64,7 @@ const char kUsageLines[] =
     "Usage: dirweigh [DIR]\n"
     "       dirweigh --report FILE [--lang D|E] DIR...\n"
     "       dirweigh --csv DIR\n"
-    "       dirweigh --changes [--since DATE|N] [--csv] DIR\n"
+    "       dirweigh --changes [--since DATE|N] [--csv] [--lang D|E] DIR\n"
     "       dirweigh --filesystems [--csv] [--lang D|E]\n";
 
 CommandLine WithAction(CommandLine::Action action) {
@@ -164,10 +164,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (parser.isSet(changes)) {
     if (parser.isSet(report)) return UsageError("--report and --changes cannot be combined");
-    if (line.language) return UsageError("--lang applies only to --report");
-    if (line.options.any()) {
-      return UsageError("--changes compares whole analyses: no --exclude, -x or --count-links-once");
-    }
     line.action = CommandLine::Action::Changes;
     line.changesCsv = parser.isSet(csv);
     line.since = ArgumentBytes(parser.value(since));
@@ -187,7 +183,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.dirs.empty()) return UsageError("--report needs at least one directory");
     return line;
   }
-  if (line.language) return UsageError("--lang applies only to --report");
+  if (line.language) {
+    return UsageError("--lang applies only to --report, --changes and --filesystems");
+  }
   if (parser.isSet(csv)) {
     line.action = CommandLine::Action::Csv;
     if (line.dirs.size() != 1) return UsageError("--csv takes exactly one directory");
@@ -216,23 +214,24 @@ std::string HelpText() {
          "  --report FILE    analyse each DIR without a window and append its report\n"
          "                   block to FILE (created when missing), as Save writes it;\n"
          "                   FILE - is standard output\n"
-         "  --lang D|E       texts of the report and of --filesystems: D German,\n"
-         "                   E English (default: the language chosen in the window,\n"
-         "                   else English)\n"
+         "  --lang D|E       texts of the report, of --changes and of --filesystems:\n"
+         "                   D German, E English (default: the language chosen in the\n"
+         "                   window, else English)\n"
          "  --csv            analyse DIR without a window and write its rows to standard\n"
          "                   output as CSV: path, files, bytes, megabytes, percent\n"
          "                   (\".\" decimals, no grouping; largest first by bytes)\n"
          "  --changes        analyse DIR without a window and show the change of each\n"
          "                   row since an earlier analysis of DIR (with --csv: as CSV\n"
-         "                   with exact bytes)\n"
+         "                   with exact bytes); by default the last one with the same\n"
+         "                   scan options, else the last one\n"
          "  --since DATE|N   the earlier analysis: the last one on or before DATE\n"
-         "                   (YYYY-MM-DD), or the N-th last (default: 1, the last)\n"
+         "                   (YYYY-MM-DD), or the N-th last\n"
          "  --no-history     do not record this run in the history of analyses\n"
          "  --filesystems    list the mounted file systems the drive list offers, with\n"
          "                   their size, used and free space, as df does (with --csv:\n"
          "                   mount point, type, size, used, free in exact bytes)\n"
          "\n"
-         "Scan options, for the window, --report and --csv alike:\n"
+         "Scan options, for the window, --report, --csv and --changes alike:\n"
          "  --exclude PATTERN      leave out the folders and files that match the shell\n"
          "                         pattern: by name, or by path when PATTERN holds a \"/\"\n"
          "                         (one that begins with ./ or ../ is taken from the\n"

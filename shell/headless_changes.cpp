@@ -1,5 +1,5 @@
-// --changes: the change of every row since an earlier analysis of the same
-// start directory, as a text table for a terminal or a cron mail, or as CSV.
+#include "shell/headless_changes.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include "base/analysis_history.h"
 #include "dialogs/path_text.h"
 #include "engine/changes.h"
-#include "shell/headless_report.h"
 #include "shell/save_display.h"
 #include "shell/terminal_text.h"
 #include "view/system_locale.h"
@@ -27,12 +26,18 @@ std::string PathText(const std::string& path) {
 }
 
 // The number columns right-aligned to their widest text, the path last.
-std::string TextTable(const Changes& changes, const NumberFormat& fmt) {
-  using Row = std::array<std::string, 7>;
-  std::vector<Row> rows{
-      {"Files then", "Files now", "MB then", "MB now", "Change MB", "Change %", "Directory"}};
+std::string TextTable(const Changes& changes, Language language, const NumberFormat& fmt) {
+  using Row = std::array<std::string, kChangeColumns>;
+  // The headings on one line each, the path's last.
+  Row heading;
+  for (int c = 0; c < kChangeColumns; ++c) {
+    std::string text = ChangeHeading((c + 1) % kChangeColumns, language);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    heading[static_cast<std::size_t>(c)] = text;
+  }
+  std::vector<Row> rows{heading};
   for (const ChangeRow& row : changes.rows) {
-    const ChangeTexts t = TextsOf(row, Language::English, fmt);
+    const ChangeTexts t = TextsOf(row, language, fmt);
     rows.push_back({t.filesThen, t.filesNow, t.megabytesThen, t.megabytesNow, t.changeMegabytes,
                     t.changePercent, PathText(row.path)});
   }
@@ -68,28 +73,52 @@ std::string CsvRow(const ChangeRow& row, std::string_view status, bool terminal)
          std::to_string(row.change()) + ',' + PlainPercent(row) + "\r\n";
 }
 
+std::string StatusOf(const ChangeRow& row) {
+  return row.isExcluded ? "excluded" : row.isNew ? "new" : row.isGone ? "gone" : "";
+}
+
 constexpr char kCsvHeader[] =
     "path,status,files_then,files_now,bytes_then,bytes_now,bytes_change,percent_change\r\n";
 
+// What is said when there is nothing to compare with.
+std::string NothingToCompare(const std::string& dir, const std::string& since, std::size_t earlier,
+                             Language language) {
+  if (earlier == 0) {
+    return Tr(language, "Keine frühere Analyse von ", "No earlier analysis of ") + PathText(dir) +
+           Tr(language, " gespeichert.\n", " is recorded.\n");
+  }
+  return Tr(language, "Keine Analyse von ", "No analysis of ") + PathText(dir) +
+         Tr(language, " passt zu --since ", " fits --since ") + TerminalText(since) + " (" +
+         std::to_string(earlier) +
+         Tr(language, " frühere gespeichert).\n", " earlier recorded).\n");
+}
+
 }  // namespace
 
-int WriteChanges(const std::string& dir, const std::string& since, bool csv, HeadlessOutput& io) {
+ChangesChoice ChangesChoiceOf(const CommandLine& line, const ProfileFile& settings) {
+  ChangesChoice choice;
+  choice.since = line.since;
+  choice.csv = line.changesCsv;
+  choice.options = line.options;
+  choice.language =
+      line.language ? *line.language : ReadLanguage(settings).value_or(Language::English);
+  return choice;
+}
+
+int WriteChanges(const std::string& dir, const ChangesChoice& choice, HeadlessOutput& io) {
+  const Language language = choice.language;
   std::optional<AnalysisRecord> now;
-  const int code = AnalyseForChanges(dir, io, now);
+  const int code = AnalyseForChanges(dir, io, choice.options, now);
   if (!now) return code;
   const HistoryDatabase history(io.history);
   const HistoryRead read = history.Read(dir);
   PrintHistoryLines(read.lines, io.err);
   const std::vector<const AnalysisRecord*> earlier = EarlierAnalyses(read.analyses, *now);
-  const int chosen =
-      since.empty() ? (earlier.empty() ? -1 : 0) : ChooseSince(since, earlier).value_or(-1);
+  const int chosen = choice.since.empty() ? DefaultEarlier(earlier, *now)
+                                          : ChooseSince(choice.since, earlier).value_or(-1);
   if (chosen < 0) {
-    const std::string none = earlier.empty()
-                                 ? "No earlier analysis of " + PathText(dir) + " is recorded.\n"
-                                 : "No analysis of " + PathText(dir) + " fits --since " +
-                                       TerminalText(since) + " (" + std::to_string(earlier.size()) +
-                                       " earlier recorded).\n";
-    if (csv) {
+    const std::string none = NothingToCompare(dir, choice.since, earlier.size(), language);
+    if (choice.csv) {
       std::fputs(kCsvHeader, io.out);
       std::fputs(none.c_str(), io.err);
     } else {
@@ -100,18 +129,29 @@ int WriteChanges(const std::string& dir, const std::string& since, bool csv, Hea
   AnalysisRecord then = *earlier[static_cast<std::size_t>(chosen)];
   PrintHistoryLines(history.Load(then), io.err);
   const Changes changes = CompareAnalyses(then, *now);
+  const ComparisonNotes notes = NotesOf(then, *now, language);
   std::string out;
-  if (csv) {
-    out = kCsvHeader;
-    for (const ChangeRow& row : changes.rows) {
-      out += CsvRow(row, row.isNew ? "new" : row.isGone ? "gone" : "", io.outTerminal);
+  if (choice.csv) {
+    // The rows say what they are; standard error says what they leave out.
+    for (const std::string* note : {&notes.otherOptions, &notes.incomplete}) {
+      if (!note->empty()) PrintHistoryLine("dirweigh: " + TerminalText(dir) + ": " + *note, io.err);
     }
+    out = kCsvHeader;
+    for (const ChangeRow& row : changes.rows) out += CsvRow(row, StatusOf(row), io.outTerminal);
     out += CsvRow(changes.totals, "total", io.outTerminal);
   } else {
     const NumberFormat fmt = io.numbers ? *io.numbers : SystemNumberFormat();
-    out = "Changes in " + PathText(dir) + " since " + DateOf(then.time) + "\n\n" +
-          TextTable(changes, fmt) + "\n" +
-          ChangeTotalsLine(changes.totals, Language::English, fmt) + "\n";
+    out = Tr(language, "Änderungen in ", "Changes in ") + PathText(dir) +
+          Tr(language, " seit ", " since ") + DateOf(then.time);
+    // Not the last analysis: the last one was made with other options.
+    if (choice.since.empty() && chosen > 0) {
+      out += Tr(language, " (die letzte mit denselben Scan-Optionen)",
+                " (the last one with the same scan options)");
+    }
+    out += "\n";
+    for (const std::string& note : notes.lines()) out += TerminalText(note) + "\n";
+    out += "\n" + TextTable(changes, language, fmt) + "\n" +
+           ChangeTotalsLine(changes.totals, language, fmt) + "\n";
   }
   std::fwrite(out.data(), 1, out.size(), io.out);
   if (std::fflush(io.out) != 0 || std::ferror(io.out)) {

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "base/analysis_history.h"
+#include "shell/headless_changes.h"
 #include "dialogs/path_text.h"
 #include "engine/parent_descriptors.h"
 #include "engine/report.h"
@@ -267,9 +268,8 @@ bool Analyse(const std::string& dir, Language language, const NumberFormat& numb
                       UnreadLine(Language::English, totals.unread) + "\n");
   }
   if (!interrupted.load() && host.failures() == 0) {
-    AnalysisRecord record = RecordOf(dir, totals, host.TakeRows());
-    // One with scan options is no measure of the whole tree (as in the window).
-    if (io.recordHistory && !io.history.empty() && !options.any()) {
+    AnalysisRecord record = RecordOf(dir, totals, host.TakeRows(), options);
+    if (io.recordHistory && !io.history.empty()) {
       host.ClearProgress();
       RecordAnalysis(io.history, record, io.err);
     }
@@ -435,12 +435,12 @@ int WriteCsv(const std::string& dir, HeadlessOutput& io, const ScanOptions& opti
   return host.incomplete() ? exit_code::kFailed : exit_code::kOk;
 }
 
-int AnalyseForChanges(const std::string& dir, HeadlessOutput& io,
+int AnalyseForChanges(const std::string& dir, HeadlessOutput& io, const ScanOptions& options,
                       std::optional<AnalysisRecord>& now) {
   const InterruptGuard guard;
   GridStore grid;
   HeadlessHost host(dir, io);
-  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io, ScanOptions(), &now)) {
+  if (!Analyse(dir, Language::English, NumbersOf(io), host, grid, io, options, &now)) {
     return exit_code::kFailed;
   }
   host.ClearProgress();
@@ -467,7 +467,7 @@ int RunWithoutWindow(const CommandLine& line, const ProfileFile& settings, Headl
     case CommandLine::Action::Csv:
       return WriteCsv(dirs.front(), io, line.options);
     case CommandLine::Action::Changes:
-      return WriteChanges(dirs.front(), line.since, line.changesCsv, io);
+      return WriteChanges(dirs.front(), ChangesChoiceOf(line, settings), io);
     case CommandLine::Action::FileSystems:
       return WriteFileSystems(
           MountedVolumes(),

@@ -74,14 +74,8 @@ int WriteCsv(const std::string& dir, HeadlessOutput& io,
 
 // Analyses dir as --csv does, Ctrl+C included; `now` receives its record
 // when the run went to its end. Returns the exit code so far.
-int AnalyseForChanges(const std::string& dir, HeadlessOutput& io,
+int AnalyseForChanges(const std::string& dir, HeadlessOutput& io, const ScanOptions& options,
                       std::optional<AnalysisRecord>& now);
-
-// --changes: analyses dir (recording it) and prints the change of every row
-// since an earlier analysis of dir (`since`: "" the last one, else as
-// ChooseSince reads it) to io.out as a text table, or as CSV with exact
-// bytes. No earlier analysis is said on io.out and is kOk.
-int WriteChanges(const std::string& dir, const std::string& since, bool csv, HeadlessOutput& io);
 
 // --filesystems: volumes (MountedVolumes()) with their size, used and free
 // space, as df shows them: a text table in `language`, sizes as the drive

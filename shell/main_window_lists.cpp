@@ -106,10 +106,9 @@ void MainWindow::RunInto(int slot) {
   list->setUnread(lastTotals_.unread, state_.language);
   // Only a run that went to its end is an analysis to remember.
   if (!state_.stopRequested && host.failures() == 0) {
-    AnalysisRecord record = RecordOf(list->startDirectory(), lastTotals_, host.TakeRows());
-    // One with scan options is no measure of the whole tree: the history
-    // keeps only analyses that compare with each other.
-    if (!historyPath_.empty() && ReadHistoryOn(settings_) && !options.any()) {
+    AnalysisRecord record =
+        RecordOf(list->startDirectory(), lastTotals_, host.TakeRows(), options);
+    if (!historyPath_.empty() && ReadHistoryOn(settings_)) {
       RecordAnalysis(historyPath_, record, stderr);
     }
     list->setAnalysis(std::move(record));

@@ -141,6 +141,38 @@ TEST_F(ChangesWindowTest, RecordsOnlyAnalysesThatWentToTheirEnd) {
   EXPECT_TRUE(h->prompt.shown.empty());
 }
 
+TEST_F(ChangesWindowTest, ComparesInStepWithTheScanOptions) {
+  StartIn("E");
+  Analyse();
+  h->window->SetExclusions({At("old logs")});
+  Analyse();
+  ChangesWindow* changes = OpenFromMenu();
+  ASSERT_NE(changes, nullptr);
+  // Left out now: excluded, not gone; the options and how they differ said
+  // above the rows.
+  EXPECT_EQ(changes->rowTexts(changes->rowCount() - 1),
+            (QStringList{QString::fromStdString(At("old logs")), "1", "", "0.70", "", "-0.70",
+                         "excluded"}));
+  EXPECT_TRUE(changes->notes()->isVisibleTo(changes));
+  EXPECT_EQ(changes->notes()->text().toStdString(),
+            "Excluded from analysis: " + At("old logs") +
+                "\nThe earlier analysis had other scan options: none");
+  EXPECT_EQ(changes->dates()->itemText(0).endsWith(" (other scan options)"), true);
+
+  // The whole tree again: compared with the first, the last one made alike.
+  h->window->SetExclusions({});
+  MakeFile(tree / "www" / "more", 500'000);
+  Analyse();
+  changes = OpenFromMenu();
+  ASSERT_NE(changes, nullptr);
+  ASSERT_EQ(changes->dates()->count(), 2);
+  EXPECT_EQ(changes->dates()->currentIndex(), 1);
+  EXPECT_TRUE(changes->dates()->itemText(0).endsWith(" (other scan options)"));
+  EXPECT_FALSE(changes->dates()->itemText(1).endsWith(")"));
+  EXPECT_FALSE(changes->notes()->isVisibleTo(changes));
+  EXPECT_EQ(changes->rowTexts(0)[5], "+0.50");
+}
+
 TEST_F(ChangesWindowTest, SpeaksGermanWithGermanNumbersAndFitsItsTexts) {
   StartIn("D");
   Analyse();

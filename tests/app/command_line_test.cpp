@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"--csv", "a", "b"}, Action::UsageError, {}, "", {}, "exactly one directory"},
         LineCase{{"--csv", "--report", "r", "a"}, Action::UsageError, {}, "", {}, "combined"},
         LineCase{{"--changes", "a"}, Action::Changes, {"a"}, "", {}, ""},
+        LineCase{{"--changes", "--lang", "D", "a"}, Action::Changes, {"a"}, "", D, ""},
         LineCase{{"--since=2026-12-01", "--changes", "--csv", "a"}, Action::Changes, {"a"}, "", {}, ""},
         LineCase{{"--changes", "--since", "2", "--no-history", "a"}, Action::Changes, {"a"}, "", {}, ""},
         LineCase{{"--changes", "--since", "yesterday", "a"}, Action::UsageError, {}, "", {}, "--since takes"},
@@ -147,8 +148,8 @@ TEST(CommandLine, ScanOptionsHoldForEveryMode) {
        {ExactPathPattern(here) + "/build", ExactPathPattern(NormalizePath(here, "..")) + "/x/y"},
        false,
        false},
-      // A comparison with earlier analyses needs the whole tree.
-      {{"--changes", "-x", "/"}, Action::UsageError, {}, false, false},
+      // An analysis with them compares with earlier ones like any other.
+      {{"--changes", "-x", "--exclude", "*.iso", "/"}, Action::Changes, {"*.iso"}, true, false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"dirweigh"};
@@ -378,6 +379,56 @@ TEST(Program, PrintsTheChangesSinceAnEarlierAnalysis) {
   RunProgram({"--csv", tree}, scratch.path());
   RunProgram({"--report", (scratch / "r.txt").string(), tree}, scratch.path());
   EXPECT_EQ(recorded(), 5u);
+}
+
+// --changes with scan options: recorded with them, compared with the last
+// analysis made with the same ones, and in the chosen language.
+TEST(Program, ComparesChangesInStepWithTheScanOptions) {
+  const TempDir scratch;
+  std::filesystem::create_directories(scratch / "tree" / "cache");
+  WriteBytes(scratch / "tree" / "cache" / "c", std::string(3000000, 'c'));
+  WriteBytes(scratch / "tree" / "own", std::string(1000000, 'o'));
+  const std::string tree = (scratch / "tree").string();
+  const auto changes = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "--changes");
+    args.push_back(tree);
+    const ProgramRun run = RunProgram(args, scratch.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.out;
+  };
+  EXPECT_EQ(changes({}), "No earlier analysis of " + tree + " is recorded.\n");
+
+  // Excluded now: said in the header and marked, not taken for gone.
+  std::string out = changes({"--exclude", "cache"});
+  const std::size_t header = out.find('\n') + 1;
+  EXPECT_EQ(out.substr(header, out.find("\n\n") + 2 - header),
+            "Excluded from analysis: cache\n"
+            "The earlier analysis had other scan options: none\n\n");
+  EXPECT_NE(out.find("\n         1                3.00              -3.00  excluded  " + tree +
+                     "/cache\n"),
+            std::string::npos)
+      << out;
+
+  // Without the exclusion again: compared with the first analysis, the last
+  // one with the same options, and the header says why.
+  WriteBytes(scratch / "tree" / "own", std::string(1500000, 'o'));
+  out = changes({"--lang", "D"});
+  EXPECT_EQ(out.substr(0, out.find(" seit ")), "Änderungen in " + tree) << out;
+  EXPECT_NE(out.find(" (die letzte mit denselben Scan-Optionen)\n\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Dateien vorher  Dateien jetzt  MB vorher  MB jetzt  Änderung MB  "
+                     "Änderung %  Verzeichnis\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Änderung: +0.50 Megabyte (+12.50 %), 0 Dateien\n"), std::string::npos) << out;
+
+  // As CSV the row says it; standard error says how the options differed.
+  const ProgramRun csv = RunProgram({"--changes", "--csv", "-x", tree}, scratch.path());
+  EXPECT_NE(csv.out.find("\r\n" + tree + "/cache,,1,1,3000000,3000000,0,0.00\r\n"),
+            std::string::npos)
+      << csv.out;
+  EXPECT_EQ(csv.err, "dirweigh: " + tree + ": The earlier analysis had other scan options: none\n");
+  EXPECT_EQ(HistoryDatabase(scratch / "state/dirweigh/history.sqlite").Read(tree).analyses.size(),
+            4u);
 }
 
 TEST(Program, AHistoryThatCannotBeWrittenCostsOnlyTheRecord) {

@@ -300,7 +300,7 @@ TEST(HeadlessReport, CtrlCEndsARunOnAMountThatNoLongerAnswers) {
       {"--changes",
        [](const std::string& dir, const std::string&, HeadlessOutput& io) {
          std::optional<AnalysisRecord> now;
-         return AnalyseForChanges(dir, io, now);
+         return AnalyseForChanges(dir, io, ScanOptions(), now);
        }},
   };
   for (const auto& [name, mode] : modes) {

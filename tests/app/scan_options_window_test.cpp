@@ -112,9 +112,9 @@ TEST(OptionsMenu, AnExcludedFolderLeavesTheListAndTheSavedBlockSaysSo) {
   ListWindow& list = *h.window->listWindow(2);
   const QRect gridAsEver = list.gridView()->geometry();
   EXPECT_EQ(list.findChild<QLabel*>("ScanOptionsNote"), nullptr);
-  // Only analyses of the whole tree go into the history, so that they compare.
-  const auto recorded = [&] { return HistoryDatabase(h.history()).Read(tree.root()).analyses.size(); };
-  EXPECT_EQ(recorded(), 1u);
+  // Every analysis goes into the history, with the options it was made with.
+  const auto recorded = [&] { return HistoryDatabase(h.history()).Read(tree.root()).analyses; };
+  EXPECT_EQ(recorded().size(), 1u);
 
   const std::string old = tree.Path("[old] backup");
   TriggerRowItem(list, old, "Exclude from analysis");
@@ -123,7 +123,8 @@ TEST(OptionsMenu, AnExcludedFolderLeavesTheListAndTheSavedBlockSaysSo) {
   h.Click("StartButton");
   EXPECT_EQ(ViewRowOf(list, old), -1);
   EXPECT_EQ(list.totalsLine(), "Total: 1.00 Megabyte in 1 Files");
-  EXPECT_EQ(recorded(), 1u);
+  ASSERT_EQ(recorded().size(), 2u);
+  EXPECT_EQ(recorded().back().options.exclude, std::vector<std::string>{ExactPathPattern(old)});
   const auto* note = list.findChild<QLabel*>("ScanOptionsNote");
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());
@@ -156,7 +157,8 @@ TEST(OptionsMenu, AnExcludedFolderLeavesTheListAndTheSavedBlockSaysSo) {
   EXPECT_FALSE(note->isVisible());
   EXPECT_EQ(list.gridView()->geometry(), gridAsEver);
   EXPECT_NE(ViewRowOf(list, old), -1);
-  EXPECT_EQ(recorded(), 2u);
+  ASSERT_EQ(recorded().size(), 3u);
+  EXPECT_FALSE(recorded().back().options.any());
 }
 
 // One file system and hard links once are said as the exclusions are, in the

@@ -60,3 +60,103 @@ TEST(ChooseSince, NamesTheEarlierAnalysis) {
 
 }  // namespace
 }  // namespace dw::testing
+
+namespace dw::testing {
+namespace {
+
+// The change texts of a comparison: "path percent-column".
+std::vector<std::string> Marks(const Changes& changes) {
+  std::vector<std::string> marks;
+  for (const ChangeRow& row : changes.rows) {
+    marks.push_back(row.path + ' ' +
+                    TextsOf(row, Language::English, NumberFormat{".", ","}).changePercent);
+  }
+  return marks;
+}
+
+AnalysisRecord With(AnalysisRecord record, std::vector<std::string> exclude,
+                    bool oneFileSystem = false) {
+  record.options.exclude = std::move(exclude);
+  record.options.oneFileSystem = oneFileSystem;
+  return record;
+}
+
+TEST(Comparison, FoldersLeftOutByTheOptionsAreExcludedNotGone) {
+  const AnalysisRecord whole = Analysis(
+      1, "/srv",
+      {{"/srv", 1, 100}, {"/srv/www", 2, 200}, {"/srv/cache", 3, 300}, {"/srv/a.iso", 1, 50}});
+  const AnalysisRecord lessNow =
+      With(Analysis(2, "/srv", {{"/srv", 1, 100}, {"/srv/www", 2, 250}}), {"/srv/cache", "*.iso"});
+  EXPECT_EQ(Marks(CompareAnalyses(whole, lessNow)),
+            (std::vector<std::string>{"/srv/www +25.00", "/srv 0.00", "/srv/a.iso excluded",
+                                      "/srv/cache excluded"}));
+  // Left out then, there now: not new either. A row that went for another
+  // reason is still gone.
+  const AnalysisRecord lessThen =
+      With(Analysis(0, "/srv", {{"/srv", 1, 100}, {"/srv/old", 1, 5}}), {"cac?e"});
+  EXPECT_EQ(Marks(CompareAnalyses(lessThen, whole)),
+            (std::vector<std::string>{"/srv/cache excluded", "/srv/www new", "/srv/a.iso new",
+                                      "/srv 0.00", "/srv/old gone"}));
+}
+
+TEST(Comparison, IsMadeWithTheLastAnalysisWithTheSameOptionsElseTheLast) {
+  std::vector<AnalysisRecord> records{With(Analysis(1, "/s", {}), {"b", "a"}),
+                                      Analysis(2, "/s", {}), With(Analysis(3, "/s", {}), {}, true)};
+  const auto earlier = [&](const AnalysisRecord& now) {
+    const std::vector<const AnalysisRecord*> latestFirst = EarlierAnalyses(records, now);
+    const int chosen = DefaultEarlier(latestFirst, now);
+    return chosen < 0 ? 0 : latestFirst[static_cast<std::size_t>(chosen)]->time;
+  };
+  EXPECT_EQ(earlier(Analysis(9, "/s", {})), 2);
+  EXPECT_EQ(earlier(With(Analysis(9, "/s", {}), {"a", "b", "a"})), 1);  // in any order
+  EXPECT_EQ(earlier(With(Analysis(9, "/s", {}), {}, true)), 3);
+  EXPECT_EQ(earlier(With(Analysis(9, "/s", {}), {"c"})), 3);  // none alike: the last
+  records.clear();
+  EXPECT_EQ(earlier(Analysis(9, "/s", {})), 0);
+}
+
+TEST(Comparison, NotesSayTheOptionsAndWhatWasIncomplete) {
+  AnalysisRecord then = Analysis(1, "/s", {});
+  AnalysisRecord now = With(Analysis(2, "/s", {}), {"*.iso"}, true);
+  struct Case {
+    std::optional<std::int64_t> before, after;
+    Language language;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {std::nullopt,
+       0,
+       Language::English,
+       {"Stayed on one file system; excluded from analysis: *.iso",
+        "The earlier analysis had other scan options: none"}},
+      {3,
+       0,
+       Language::English,
+       {"Stayed on one file system; excluded from analysis: *.iso",
+        "The earlier analysis had other scan options: none",
+        "The earlier analysis could not read 3 folders"}},
+      {0,
+       1,
+       Language::English,
+       {"Stayed on one file system; excluded from analysis: *.iso",
+        "The earlier analysis had other scan options: none",
+        "This analysis could not read 1 folder"}},
+      {2,
+       5,
+       Language::German,
+       {"Im Dateisystem geblieben; von der Analyse ausgenommen: *.iso",
+        "Die frühere Analyse hatte andere Scan-Optionen: keine",
+        "Beide Analysen sind unvollständig: die frühere konnte 2 Ordner nicht lesen, diese 5"}},
+  };
+  for (const Case& c : cases) {
+    then.unreadable = c.before;
+    now.unreadable = c.after;
+    EXPECT_EQ(NotesOf(then, now, c.language).lines(), c.lines);
+  }
+  // The same options and everything read: nothing to say.
+  EXPECT_TRUE(
+      NotesOf(Analysis(1, "/s", {}), Analysis(2, "/s", {}), Language::English).lines().empty());
+}
+
+}  // namespace
+}  // namespace dw::testing
