@@ -190,13 +190,18 @@ NumberFormat ReportNumberFormat(const NumberFormat& shown) {
 }
 
 std::string ReportTableLine(const std::array<std::string, 4>& texts) {
+  const NumberFormat asShown;  // the same on both sides: numbers stay as they are
   std::string line;
-  for (std::size_t f = 0; f < texts.size(); ++f) {
-    std::string field = ReportText(texts[f]);
-    field.resize(kReportFieldWidths[f], ' ');
-    line += field;
-  }
+  for (std::size_t f = 0; f < texts.size(); ++f) line += ReportField(f, texts[f], asShown, asShown);
   return line;
+}
+
+std::string ReportField(std::size_t field, std::string_view text, const NumberFormat& shown,
+                        const NumberFormat& report) {
+  std::string written =
+      field == 0 ? ReportText(text) : ReportText(WithSeparators(text, shown, report));
+  written.resize(kReportFieldWidths[field], ' ');
+  return written;
 }
 
 std::vector<std::string> WrapReportLine(std::string_view text, std::size_t width) {
@@ -222,7 +227,8 @@ std::vector<std::string> WrapReportLine(std::string_view text, std::size_t width
   return lines;
 }
 
-std::string ReportBlock(Language language, const ListSnapshot& list, std::string_view dateText) {
+std::string ReportBlockHead(Language language, const ListSnapshot& list,
+                            std::string_view dateText) {
   const bool german = language == Language::German;
   std::string block;
   const auto line = [&block](std::string_view text) {
@@ -251,15 +257,23 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
   const char* const* headings = german ? kGermanHeadings : kEnglishHeadings;
   line(ReportTableLine({headings[0], headings[1], headings[2], headings[3]}));
   line(std::string(80, '-'));
-  for (auto row : list.rows) {
-    for (std::size_t c = 1; c < row.size(); ++c) {
-      row[c] = WithSeparators(row[c], list.numbers, numbers);  // the number columns
+  return block;
+}
+
+std::string_view ReportBlockEnd() {
+  return "\r\n\r\n\r\n";
+}
+
+std::string ReportBlock(Language language, const ListSnapshot& list, std::string_view dateText) {
+  std::string block = ReportBlockHead(language, list, dateText);
+  const NumberFormat numbers = ReportNumberFormat(list.numbers);
+  for (const auto& row : list.rows) {
+    for (std::size_t f = 0; f < row.size(); ++f) {
+      block += ReportField(f, row[f], list.numbers, numbers);
     }
-    line(ReportTableLine(row));
+    block += "\r\n";
   }
-  line("");
-  line("");
-  line("");
+  block += ReportBlockEnd();
   return block;
 }
 

@@ -73,6 +73,22 @@ NumberFormat ReportNumberFormat(const NumberFormat& shown);
 // number columns) are written with ReportNumberFormat(list.numbers).
 std::string ReportBlock(Language language, const ListSnapshot& list, std::string_view dateText);
 
+// A block in its parts, for a writer that makes the rows' lines itself as
+// the rows come: ReportBlock is ReportBlockHead (every line above the rows;
+// list.rows is not read), then per row its four ReportFields and CR LF, then
+// ReportBlockEnd.
+std::string ReportBlockHead(Language language, const ListSnapshot& list,
+                            std::string_view dateText);
+std::string_view ReportBlockEnd();
+
+// Field `field` (0 the path .. 3 the percent) of a row's table line: the
+// text as the list shows it, in Windows-1252 with control characters as "?",
+// a number column's separators (those of `shown`) swapped for the report's
+// (ReportNumberFormat(shown), passed in), padded with blanks or cut to the
+// field's width.
+std::string ReportField(std::size_t field, std::string_view text, const NumberFormat& shown,
+                        const NumberFormat& report);
+
 // The line the report writes where the block before it was cut short (a
 // kill in the middle of a save), in the language of the block that follows.
 std::string CutBlockNote(Language language);

@@ -24,6 +24,25 @@ float RowShare(std::int64_t bytes, std::int64_t totalBytes, bool last, float& su
   return p;
 }
 
+void RowShares(std::span<const std::int64_t> rowBytes, std::int64_t totalBytes,
+               const NumberFormat& fmt,
+               const std::function<void(std::size_t row, const std::string& text,
+                                        std::optional<std::int64_t> hundredths)>& share) {
+  float sum = 0;
+  // Many rows share a value (every empty folder 0): the text is made once.
+  float lastShare = 0;
+  std::string lastText;
+  std::optional<std::int64_t> lastHundredths;
+  for (std::size_t k = 0; k < rowBytes.size(); ++k) {
+    const float p = RowShare(rowBytes[k], totalBytes, k + 1 == rowBytes.size(), sum);
+    if (k == 0 || std::bit_cast<std::uint32_t>(p) != std::bit_cast<std::uint32_t>(lastShare)) {
+      lastText = FormatFixed2Single(p, fmt, lastHundredths);
+      lastShare = p;
+    }
+    share(k, lastText, lastHundredths);
+  }
+}
+
 ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
   ScanTotals totals;
   bool progressOn = false;
@@ -49,10 +68,6 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
     host.SetTotalsLine(
         TotalsLine(totals.totalBytes, totals.totalFiles, target.language, target.numbers));
 
-    // Shares in the scan's row order, from each row's exact bytes (the
-    // rounded megabytes would make many small rows overshoot 100 and leave
-    // the last one negative); the last data row takes what rounding left
-    // over, so the column adds up to 100.
     GridStore& grid = target.grid;
     const int lastRow = grid.rowCount() - 2;
     if (lastRow > static_cast<int>(totals.rowBytes.size())) {
@@ -67,25 +82,16 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
     } catch (const std::exception&) {
       sharesKnown = false;
     }
-    float sum = 0;
-    // Many rows share a value (every empty folder 0): the text is made once.
-    float lastShare = 0;
-    std::string lastText;
-    std::optional<std::int64_t> lastHundredths;
-    for (int r = 1; r <= lastRow; ++r) {
-      const float p = RowShare(totals.rowBytes[static_cast<std::size_t>(r - 1)],
-                               totals.totalBytes, r == lastRow, sum);
-      if (r == 1 || std::bit_cast<std::uint32_t>(p) != std::bit_cast<std::uint32_t>(lastShare)) {
-        lastText = FormatFixed2Single(p, target.numbers, lastHundredths);
-        lastShare = p;
-      }
-      grid.setText(r, 3, lastText);
-      if (sharesKnown && lastHundredths) {
-        shares.push_back(*lastHundredths);  // within the room reserved
-      } else {
-        sharesKnown = false;
-      }
-    }
+    RowShares({totals.rowBytes.data(), static_cast<std::size_t>(std::max(0, lastRow))},
+              totals.totalBytes, target.numbers,
+              [&](std::size_t k, const std::string& text, std::optional<std::int64_t> hundredths) {
+                grid.setText(static_cast<int>(k) + 1, 3, text);
+                if (sharesKnown && hundredths) {
+                  shares.push_back(*hundredths);  // within the room reserved
+                } else {
+                  sharesKnown = false;
+                }
+              });
     if (!sharesKnown) shares.clear();
 
     ShowWrittenGrid(target.table, grid,
@@ -104,6 +110,14 @@ ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source) {
     }
   }
   return totals;
+}
+
+bool RunRows(ScanHost& host, const std::string& path, ScanTotals& totals, DirectorySource& source,
+             const ScanOptions& options, std::optional<std::uint64_t> startDevice) {
+  return Guarded(host, "Run", [&](long& statement) {
+    statement = 13060;
+    GetDirSpaceRows(path, totals, host, source, options, startDevice);
+  });
 }
 
 ScanTotals Run(RunHost& host, RunTarget target) {

@@ -1,6 +1,10 @@
 // One analysis from the start directory to the sorted list.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -65,6 +69,18 @@ std::string TotalsLine(std::int64_t totalBytes, std::int64_t totalFiles, Languag
 // before it, which `sum` (0 before the first row) adds up.
 float RowShare(std::int64_t bytes, std::int64_t totalBytes, bool last, float& sum);
 
+// The shares of the rows of a run in percent, as the list shows them: from
+// each row's exact bytes in the scan's order (the rounded megabytes would
+// make many small rows overshoot 100 and leave the last one negative), each
+// its RowShare, so that the column adds up to 100. Calls share(k,
+// text, hundredths) for each row k in turn with its text (FormatFixed2Single
+// with fmt) and the hundredths that text shows (nullopt: more digits than a
+// double holds exactly).
+void RowShares(std::span<const std::int64_t> rowBytes, std::int64_t totalBytes,
+               const NumberFormat& fmt,
+               const std::function<void(std::size_t row, const std::string& text,
+                                        std::optional<std::int64_t> hundredths)>& share);
+
 // Everything a run works on.
 struct RunTarget {
   GridStore& grid;
@@ -82,5 +98,15 @@ struct RunTarget {
 ScanTotals Run(RunHost& host, RunTarget target);
 // The same with the directories read from `source` (tests inject failures).
 ScanTotals Run(RunHost& host, RunTarget target, DirectorySource& source);
+
+// A run for a host that keeps the rows itself, as they come
+// (GetDirSpaceRows into totals): no grid, shares or order are made. A
+// failure of the run itself is reported as "Run" with statement 13060, as
+// Run reports one in its walk, and gives false: the rows so far are all
+// there is, and Run would have left them unsorted, without shares and
+// without a totals line.
+bool RunRows(ScanHost& host, const std::string& path, ScanTotals& totals, DirectorySource& source,
+             const ScanOptions& options = ScanOptions(),
+             std::optional<std::uint64_t> startDevice = std::nullopt);
 
 }  // namespace dw

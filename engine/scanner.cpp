@@ -4,6 +4,7 @@
 #include <climits>
 #include <exception>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct Frame {
 
 class Walk {
  public:
-  Walk(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
+  // grid nullptr: the rows go to the host alone.
+  Walk(const std::string& path, ScanTotals& totals, GridStore* grid, ScanHost& host,
        const NumberFormat& fmt, DirectorySource& source, ScanFilter* filter)
       : path_(path),
         totals_(totals),
@@ -42,8 +44,9 @@ class Walk {
  private:
   void Enter(DirListing listing, std::size_t depth);
   void Step();
-  // Inserts a row in front of the trailing empty row; `steps` are the
-  // statement numbers of the insertion and of the two cells.
+  // Inserts a row in front of the trailing empty row (without a grid, hands
+  // it to the host); `steps` are the statement numbers of the insertion and
+  // of the two cells.
   void WriteRow(std::string path, std::int64_t files, std::int64_t bytes, long& statement,
                 const long (&steps)[3]);
 
@@ -55,12 +58,13 @@ class Walk {
   // Counts what the listing of the folder `levels` below the start could
   // not read, for the totals and the row it lies in.
   void CountUnread(const DirListing& listing, std::size_t levels);
-  // The branch's row has been written: marked when something in it was not read.
-  void EndBranch(int row);
+  // The branch's row, showing rowPath, has been written: marked when
+  // something in it was not read.
+  void EndBranch(const std::string& rowPath);
 
   const std::string& path_;
   ScanTotals& totals_;
-  GridStore& grid_;
+  GridStore* grid_;
   ScanHost& host_;
   const NumberFormat& fmt_;
   DirectorySource& source_;
@@ -68,7 +72,8 @@ class Walk {
   std::vector<Frame> stack_;  // one frame per level that still has subdirectories to visit
   // The path of the top-level subdirectory being visited, made for the
   // progress display and kept for its row ("" once the row has it).
-  std::string topPath_;  // Folders and entries not read in the current top-level branch.
+  std::string topPath_;
+  // Folders and entries not read in the current top-level branch.
   std::int64_t branchUnread_ = 0;
 };
 
@@ -145,11 +150,11 @@ void Walk::CountUnread(const DirListing& listing, std::size_t levels) {
   host_.FolderUnread(path, listing.unreadError);
 }
 
-void Walk::EndBranch(int row) {
+void Walk::EndBranch(const std::string& rowPath) {
   if (branchUnread_ > 0) {
     branchUnread_ = 0;
     try {
-      totals_.unread.rows.push_back(grid_.text(row, 0));
+      totals_.unread.rows.push_back(rowPath);
     } catch (const std::bad_alloc&) {
       // The row goes unmarked; the count still says it.
     }
@@ -159,20 +164,26 @@ void Walk::EndBranch(int row) {
 void Walk::WriteRow(std::string path, std::int64_t files, std::int64_t bytes, long& statement,
                     const long (&steps)[3]) {
   statement = steps[0];
-  const int row = grid_.rowCount() - 1;
-  grid_.insertRow(row, std::move(path));
+  if (grid_ == nullptr) {
+    EndBranch(path);
+    host_.RowWritten(path, files, bytes);
+    return;
+  }
+  const int row = grid_->rowCount() - 1;
+  grid_->insertRow(row, std::move(path));
   totals_.rowBytes.push_back(bytes);
   statement = steps[1];
-  grid_.setText(row, 1, FormatCount(files));
+  grid_->setText(row, 1, FormatCount(files));
   statement = steps[2];
-  grid_.setText(row, 2, FormatMegabytes(bytes, fmt_));
+  grid_->setText(row, 2, FormatMegabytes(bytes, fmt_));
   try {
     totals_.rowFiles.push_back(files);
   } catch (const std::exception&) {
     // One short for good: the table is read back from the texts.
   }
-  EndBranch(row);
-  host_.RowWritten(grid_.text(row, 0), files, bytes);
+  const std::string& shown = grid_->text(row, 0);
+  EndBranch(shown);
+  host_.RowWritten(shown, files, bytes);
 }
 
 // A directory just read: its files go into the totals, the start directory
@@ -193,18 +204,20 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
     totals_.totalFiles += listing.files;
     totals_.branchFiles += listing.files;
     statement = 2010;
-    if (depth == 0) {
+    if (depth == 0 && grid_ != nullptr) {
       // One row for the start directory and one per subdirectory, known now:
       // room for them all at once instead of moving the rows as they come.
       const std::size_t rows = 1 + listing.subdirs.size();
-      grid_.reserve(static_cast<int>(
-          std::min<std::size_t>(rows + static_cast<std::size_t>(grid_.rowCount()), INT_MAX)));
+      grid_->reserve(static_cast<int>(
+          std::min<std::size_t>(rows + static_cast<std::size_t>(grid_->rowCount()), INT_MAX)));
       try {
         totals_.rowBytes.reserve(totals_.rowBytes.size() + rows);
         totals_.rowFiles.reserve(totals_.rowFiles.size() + rows);
       } catch (const std::exception&) {
         // They grow as they come.
       }
+    }
+    if (depth == 0) {
       WriteRow(path_, totals_.branchFiles, totals_.dirBytes, statement, {2020, 2060, 20100});
       statement = 20140;
       totals_.branchBytes = 0;
@@ -285,19 +298,38 @@ int TopLevelProgress(std::size_t i, std::size_t count) {
   return static_cast<int>((200 * (static_cast<std::uint64_t>(i) + 1) + count) / (2 * count));
 }
 
-void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
-                 const NumberFormat& fmt, DirectorySource& source, const ScanOptions& options) {
+namespace {
+
+// The walk with its filter, into grid or (nullptr) to the host alone.
+void Scan(const std::string& path, ScanTotals& totals, GridStore* grid, ScanHost& host,
+          const NumberFormat& fmt, DirectorySource& source, const ScanOptions& options,
+          std::optional<std::uint64_t> startDevice) {
   if (!options.any()) {
     Walk(path, totals, grid, host, fmt, source, nullptr).Run();
     return;
   }
   // A start directory that cannot be reached fails on its own when it is read.
-  std::uint64_t startDevice = 0;
-  if (options.oneFileSystem) DirReader::DeviceOf(path.c_str(), startDevice);
-  ScanFilter filter(options, startDevice);
+  if (options.oneFileSystem && !startDevice) {
+    startDevice = 0;
+    DirReader::DeviceOf(path.c_str(), *startDevice);
+  }
+  ScanFilter filter(options, startDevice.value_or(0));
   source.SetFilter(&filter);
   Walk(path, totals, grid, host, fmt, source, &filter).Run();
   source.SetFilter(nullptr);
+}
+
+}  // namespace
+
+void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
+                 const NumberFormat& fmt, DirectorySource& source, const ScanOptions& options) {
+  Scan(path, totals, &grid, host, fmt, source, options, std::nullopt);
+}
+
+void GetDirSpaceRows(const std::string& path, ScanTotals& totals, ScanHost& host,
+                     DirectorySource& source, const ScanOptions& options,
+                     std::optional<std::uint64_t> startDevice) {
+  Scan(path, totals, nullptr, host, EnglishNumbers(), source, options, startDevice);
 }
 
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,16 @@ class DirectorySource;
 void GetDirSpace(const std::string& path, ScanTotals& totals, GridStore& grid, ScanHost& host,
                  const NumberFormat& fmt, DirectorySource& source,
                  const ScanOptions& options = ScanOptions());
+
+// The same walk for a host that keeps the rows itself (the modes without a
+// window): each row goes to host.RowWritten alone, in the walk's order; no
+// grid, and neither totals.rowBytes nor totals.rowFiles, is filled.
+// startDevice: for options.oneFileSystem, the start directory's device as the
+// caller has read it already, off a thread that must not wait on the file
+// system (nullopt: read here).
+void GetDirSpaceRows(const std::string& path, ScanTotals& totals, ScanHost& host,
+                     DirectorySource& source, const ScanOptions& options = ScanOptions(),
+                     std::optional<std::uint64_t> startDevice = std::nullopt);
 
 // The path a top-level row shows: the start directory and the name joined by
 // one "/".

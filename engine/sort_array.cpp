@@ -78,18 +78,17 @@ void CombSort(std::vector<Item>& keys, int wanted, CompareFn compare) {
 }
 
 // A number column is sorted as pairs of key and row, which move far less
-// than whole rows, with the same passes and so the same order.
-template <class Key>
-std::vector<std::size_t> KeyOrder(const ResultTable& table, int wanted,
-                                  Key (*key)(const ResultRow&)) {
+// than whole rows, with the same passes and so the same order; keyOf(r) is
+// row r's key.
+template <class KeyOf>
+std::vector<std::size_t> KeyOrder(std::size_t n, int wanted, KeyOf keyOf) {
   struct Item {
-    Key key;
+    decltype(keyOf(std::size_t{0})) key;
     std::size_t row;
   };
-  const std::size_t n = table.size();
   std::vector<Item> items;
   items.reserve(n);
-  for (std::size_t r = 0; r < n; ++r) items.push_back({key(table[r]), r});
+  for (std::size_t r = 0; r < n; ++r) items.push_back({keyOf(r), r});
   CombSort(items, wanted, [](const Item& a, const Item& b) { return Order(a.key, b.key); });
   std::vector<std::size_t> order(n);
   for (std::size_t k = 0; k < n; ++k) order[k] = items[k].row;
@@ -132,25 +131,39 @@ bool SortsNothing(const ResultTable& table, SortField column, SortOrder order, i
   return false;
 }
 
+// Every row in its place.
+std::vector<std::size_t> SameOrder(std::size_t n) {
+  std::vector<std::size_t> same(n);
+  for (std::size_t k = 0; k < n; ++k) same[k] = k;
+  return same;
+}
+
 }  // namespace
 
 std::vector<std::size_t> SortedOrder(const ResultTable& table, SortField column,
                                      SortOrder order) {
   int wanted = 0;
   if (SortsNothing(table, column, order, wanted)) {
-    std::vector<std::size_t> same(table.size());
-    for (std::size_t k = 0; k < same.size(); ++k) same[k] = k;
-    return same;
+    return SameOrder(table.size());
   }
   if (column == SortField::Path) {
     // Row numbers take the rows' places in the same passes.
-    std::vector<std::size_t> rows(table.size());
-    for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = k;
+    std::vector<std::size_t> rows = SameOrder(table.size());
     CombSort(rows, wanted,
              [&table](std::size_t a, std::size_t b) { return ComparePaths(table[a], table[b]); });
     return rows;
   }
-  return WithKey(column, [&](auto key) { return KeyOrder(table, wanted, key); });
+  return WithKey(column, [&](auto key) {
+    return KeyOrder(table.size(), wanted, [&](std::size_t r) { return key(table[r]); });
+  });
+}
+
+std::vector<std::size_t> SortedOrder(const std::vector<float>& keys, SortOrder order) {
+  if (keys.size() < 2 || (order != SortOrder::Ascending && order != SortOrder::Descending)) {
+    return SameOrder(keys.size());
+  }
+  return KeyOrder(keys.size(), order == SortOrder::Ascending ? 1 : -1,
+                  [&](std::size_t r) { return keys[r]; });
 }
 
 void SortArray(ResultTable& table, SortField column, SortOrder order) {

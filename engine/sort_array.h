@@ -20,6 +20,10 @@ void SortArray(ResultTable& table, SortField column, SortOrder order);
 // row order[k]. Throws bad_alloc without the memory for it.
 std::vector<std::size_t> SortedOrder(const ResultTable& table, SortField column, SortOrder order);
 
+// The order SortedOrder gives a table of two or more data rows sorted by a
+// number column whose values are `keys` (row k's at k), without the table.
+std::vector<std::size_t> SortedOrder(const std::vector<float>& keys, SortOrder order);
+
 // Moves items[first + k] to take what was at items[first + order[k]], for
 // every k, cycle by cycle with no copies; `order` must be a permutation of
 // 0 .. order.size() - 1 and is used up (each place is marked once filled).

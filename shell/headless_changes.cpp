@@ -8,6 +8,7 @@
 #include "base/analysis_history.h"
 #include "dialogs/path_text.h"
 #include "engine/changes.h"
+#include "shell/headless_analysis.h"
 #include "shell/save_display.h"
 #include "shell/terminal_text.h"
 #include "view/system_locale.h"
@@ -94,6 +95,17 @@ std::string NothingToCompare(const std::string& dir, const std::string& since, s
 }
 
 }  // namespace
+
+int AnalyseForChanges(const std::string& dir, HeadlessOutput& io, const ScanOptions& options,
+                      std::optional<AnalysisRecord>& now) {
+  const InterruptGuard guard;
+  std::optional<Analysis> analysis =
+      Analyse(dir, io, options, [](const std::string&, std::int64_t, std::int64_t) {}, true);
+  if (!analysis) return exit_code::kFailed;
+  if (Interrupted()) return exit_code::kInterrupted;
+  now = std::move(analysis->record);
+  return analysis->incomplete ? exit_code::kFailed : exit_code::kOk;
+}
 
 ChangesChoice ChangesChoiceOf(const CommandLine& line, const ProfileFile& settings) {
   ChangesChoice choice;

@@ -1,7 +1,8 @@
 // The modes without a window: --report appends the block that Save writes,
-// --csv prints the rows, both from the same run of the engine as the list
-// window's, on a machine without a display. Nothing here creates a widget or
-// a GUI application.
+// --csv prints the rows, both from the same walk as the list window's, on a
+// machine without a display; each row is put in its output's form as the
+// walk writes it (shell/headless_analysis.h). Nothing here creates a widget
+// or a GUI application.
 #pragma once
 
 #include <cstdio>

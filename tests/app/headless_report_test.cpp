@@ -71,10 +71,27 @@ std::string WithDate(std::string block, const std::string& date) {
   return block;
 }
 
+// Rows of equal share (empty folders, folders of one size) in a listing
+// order of the file system's: their order is what the list's sort makes of
+// it, which a report must follow row for row.
+void MakeEqualShares(const FixtureTree& tree) {
+  for (int i = 0; i < 40; ++i) {
+    const std::string folder = "f" + std::to_string(i * 7919 % 40);
+    if (i % 3 == 0) {
+      tree.Dir(folder);
+    } else {
+      tree.File(folder + "/f", 1000 * (i % 3));
+    }
+  }
+  tree.File("own", 1000);
+}
+
 TEST(HeadlessReport, WritesTheBytesThatSaveWritesForTheSameTree) {
-  for (const char* code : {"E", "D"}) {
+  const std::pair<void (*)(const FixtureTree&), const char*> cases[] = {
+      {MakeTree, "E"}, {MakeTree, "D"}, {MakeEqualShares, "E"}, {MakeEqualShares, "D"}};
+  for (const auto& [make, code] : cases) {
     const FixtureTree tree;
-    MakeTree(tree);
+    make(tree);
     MainWindowHarness h(std::string("[Setup]\nSprache=") + code + "\n");
     ASSERT_TRUE(h.Start());
     h.Choose(tree.root());
