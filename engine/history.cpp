@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <new>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "engine/failure.h"
@@ -105,7 +107,12 @@ std::string ErrorLine(const std::filesystem::path& file, const SqliteError& e, b
 template <class Work>
 void WithHistory(const std::filesystem::path& path, const HistoryLimits& limits, bool create,
                  bool again, bool recording, std::vector<std::string>& lines, Work&& work) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // SQLite answers "busy" at once, without its wait, where waiting could
+  // deadlock (two instances making a new database, one changing its
+  // journal); the work is tried again then, for as long as it would wait.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(limits.busyMilliseconds);
+  for (int attempt = 0; attempt < 2;) {
     try {
       std::unique_ptr<SqliteDatabase> db =
           OpenHistory(path, create, limits.busyMilliseconds, lines);
@@ -113,8 +120,12 @@ void WithHistory(const std::filesystem::path& path, const HistoryLimits& limits,
       return;
     } catch (const SqliteError& e) {
       if (e.damaged()) {
-        if (SetAsideDamaged(path, lines) && again && attempt == 0) continue;
+        if (SetAsideDamaged(path, lines) && again && attempt++ == 0) continue;
         return;
+      }
+      if (e.busy() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
       }
       lines.push_back(ErrorLine(path, e, recording));
     } catch (const HistoryRefused& refused) {

@@ -94,11 +94,18 @@ void Import(SqliteDatabase& db, const std::filesystem::path& path,
 // Makes an empty database the history's, or checks that it is one.
 void Prepare(SqliteDatabase& db, const std::filesystem::path& path,
              std::vector<std::string>& lines) {
+  // One statement, so that all three are read from the same state of the
+  // file while another instance may be making it.
   const auto ours = [&] {
-    const std::int64_t id = db.Integer("PRAGMA application_id");
-    if (id == 0 && db.Integer("SELECT count(*) FROM sqlite_master") == 0) return false;
+    SqliteStatement look(db,
+                         "SELECT (SELECT application_id FROM pragma_application_id),"
+                         " (SELECT user_version FROM pragma_user_version),"
+                         " (SELECT count(*) FROM sqlite_master)");
+    if (!look.Step()) return false;
+    const std::int64_t id = look.Integer(0);
+    if (id == 0 && look.Integer(2) == 0) return false;
     if (id != history::kApplicationId) throw HistoryRefused{"not a dirweigh history"};
-    if (db.Integer("PRAGMA user_version") > history::kSchemaVersion) {
+    if (look.Integer(1) > history::kSchemaVersion) {
       throw HistoryRefused{"written by a newer dirweigh"};
     }
     return true;
@@ -119,8 +126,11 @@ void Prepare(SqliteDatabase& db, const std::filesystem::path& path,
   CreateHistoryTables(db);
   db.Execute("PRAGMA application_id = 1684632183");  // history::kApplicationId
   db.Execute("PRAGMA user_version = 1");             // history::kSchemaVersion
-  Import(db, path, lines);
+  // Said once it is in: a failed commit is tried again, and imports again.
+  std::vector<std::string> imported;
+  Import(db, path, imported);
   transaction.Commit();
+  lines.insert(lines.end(), imported.begin(), imported.end());
 }
 
 std::string DateText() {
