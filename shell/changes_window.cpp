@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -85,6 +86,23 @@ const char* ChangesMenuText(Language language) {
   return Tr(language, "Änderungen seit ...", "Changes since ...");
 }
 
+namespace {
+
+QString NoEarlierText(const std::string& start, Language language) {
+  return Q(Tr(language, "Keine frühere Analyse von ", "No earlier analysis of ")) +
+         OneLineText(DisplayText(start)) + Q(Tr(language, " gespeichert.", " is recorded."));
+}
+
+}  // namespace
+
+std::string WhyNoChanges(const std::filesystem::path& history, const AnalysisRecord& now,
+                         Language language) {
+  const HistoryRead read = HistoryDatabase(history).Read(now.start);
+  PrintHistoryLines(read.lines, stderr);
+  if (!EarlierAnalyses(read.analyses, now).empty()) return {};
+  return NoEarlierText(now.start, language).toStdString();
+}
+
 ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& history,
                              Language language, NumberFormat numbers, QWidget* parent)
     : QWidget(parent),
@@ -153,9 +171,7 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
 
   connect(dates_, &QComboBox::currentIndexChanged, this, &ChangesWindow::ShowSince);
   if (earlier_.empty()) {
-    totals_->setText(Q(Tr(language, "Keine frühere Analyse von ", "No earlier analysis of ")) +
-                     OneLineText(DisplayText(now_.start)) +
-                     Q(Tr(language, " gespeichert.", " is recorded.")));
+    totals_->setText(NoEarlierText(now_.start, language));
   } else {
     ShowSince(DefaultEarlier(earlier_, now_));
   }
@@ -185,6 +201,9 @@ QSize ChangesWindow::PreferredSize() const {
   for (const int column : widths_) width += column;
   const QMargins margins = layout()->contentsMargins();
   width = std::max(width, totals_->sizeHint().width()) + margins.left() + margins.right();
+  // The title whole in the frame's title bar, beside its icon and buttons.
+  const QFontMetrics metrics = fontMetrics();
+  width = std::max(width, metrics.horizontalAdvance(windowTitle()) + 6 * metrics.height());
   const int rows = std::clamp(model_->rowCount(), 3, 12);
   const int notes =
       notes_->isHidden()
@@ -221,6 +240,38 @@ void ChangesWindow::ShowSince(int index) {
   notes_->setVisible(!notes.isEmpty());
   totals_->setText(Q(ChangeTotalsLine(changes.totals, language_, numbers_)));
   table_->setAccessibleDescription(totals_->text());
+}
+
+namespace {
+
+bool ClosesTheWindow(const QKeyEvent& key) {
+  return (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier) ||
+         (key.key() == Qt::Key_F4 && key.modifiers() == Qt::ControlModifier);
+}
+
+}  // namespace
+
+bool ChangesWindow::event(QEvent* event) {
+  // Taken as a key of this window, not as a shortcut of the main window.
+  if (event->type() == QEvent::ShortcutOverride &&
+      ClosesTheWindow(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void ChangesWindow::keyPressEvent(QKeyEvent* event) {
+  if (!ClosesTheWindow(*event)) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (sub != nullptr) {
+    sub->close();
+  } else {
+    close();
+  }
 }
 
 int ChangesWindow::rowCount() const {

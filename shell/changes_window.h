@@ -50,6 +50,12 @@ class ChangesWindow : public QWidget {
   // Wide enough for every column, tall enough for a dozen rows.
   QSize PreferredSize() const;
 
+ protected:
+  // Esc and Ctrl+F4 close the window (before the main window's Esc, which
+  // stops an analysis, can take them).
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   // Each number column as wide as its widest text; the path column takes
   // what is left.
@@ -75,5 +81,10 @@ ChangesWindow* OpenChangesWindow(MainWindow& main, ListWindow& list);
 
 // "Änderungen seit ..." / "Changes since ...": the context menu's item.
 const char* ChangesMenuText(Language language);
+
+// Why the changes of now cannot be shown: "Keine frühere Analyse von X
+// gespeichert" / "No earlier analysis of X is recorded"; "" when one is.
+std::string WhyNoChanges(const std::filesystem::path& history, const AnalysisRecord& now,
+                         Language language);
 
 }  // namespace dw

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStatusTipEvent>
 #include <QToolButton>
 
 #include "base/error_reporter.h"
@@ -282,6 +283,15 @@ void MainWindow::TabIntoButtonBar(bool forward) {
     (forward ? stops.front() : stops.back())
         ->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   }
+}
+
+bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    if (!tip.isEmpty()) ShowHelp(tip.toStdString());
+    return true;
+  }
+  return QMainWindow::event(event);
 }
 
 void MainWindow::ShowHelp(const std::string& text) {

@@ -136,6 +136,9 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A menu item's status text (why it is not offered) shows in the status
+  // panel, as the buttons' help texts do.
+  bool event(QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
  private:

@@ -117,9 +117,8 @@ void RowActions::MoveToTrash(const std::string& path) {
     files = grid.text(r, 1);
     megabytes = grid.text(r, 2);
   }
-  if (!services_.ask ||
-      !services_.ask(TrashQuestionText(language, shown, files, megabytes),
-                     MoveToTrashText(language))) {
+  if (!services_.ask || !services_.ask(TrashQuestionText(language, shown, files, megabytes),
+                                       MoveToTrashText(language))) {
     return;
   }
   const TrashOutcome outcome = services_.trash ? services_.trash(path) : MoveFolderToTrash(path);
@@ -171,16 +170,26 @@ QMenu* RowActions::ShowMenu(int viewRow, const QPoint& globalPos) {
         ->setEnabled(idle && !IsStartRow(path));
   }
   if (services_.showMovedToTrash) {
-    menu->addAction(QString::fromStdString(MoveToTrashText(language)) +
-                        Tr(language, "\tEntf", "\tDel"),
-                    [this, path] { MoveToTrash(path); })
+    menu->addAction(
+            QString::fromStdString(MoveToTrashText(language)) + Tr(language, "\tEntf", "\tDel"),
+            [this, path] { MoveToTrash(path); })
         ->setEnabled(CanMoveToTrash(path));
   }
   if (services_.showChanges) {
     menu->addSeparator();
     // Of the list's whole analysis, whichever row the menu came up on.
-    menu->addAction(ChangesMenuText(language), [this] { services_.showChanges(list_); })
-        ->setEnabled(idle && !list_.analysis().start.empty());
+    QAction* changes =
+        menu->addAction(ChangesMenuText(language), [this] { services_.showChanges(list_); });
+    const std::string why = list_.analysis().start.empty()
+                                ? Tr(language, "Noch keine vollständige Analyse in diesem Fenster",
+                                     "No complete analysis in this window yet")
+                            : services_.changesUnavailable ? services_.changesUnavailable(list_)
+                                                           : std::string();
+    changes->setEnabled(idle && why.empty());
+    // Where it is not offered, the item says why, as a status text and a tip.
+    changes->setStatusTip(QString::fromStdString(why));
+    changes->setToolTip(QString::fromStdString(why));
+    menu->setToolTipsVisible(true);
   }
   menu_ = menu;
   menu->popup(globalPos);
@@ -256,6 +265,9 @@ RowActions::Services RowServicesOf(MainWindow& main) {
     main.prompt().Message(text, "", Buttons::Ok, false);
   };
   services.showChanges = [&main](ListWindow& list) { OpenChangesWindow(main, list); };
+  services.changesUnavailable = [&main](const ListWindow& list) {
+    return WhyNoChanges(main.historyPath(), list.analysis(), main.state().language);
+  };
   services.ask = [&main](const std::string& text, const std::string& title) {
     return main.prompt().Message(text, title, Buttons::OkCancel, false) == Answer::Ok;
   };

@@ -44,6 +44,9 @@ class RowActions : public QObject {
     std::function<void(const std::string& text)> tell;
     // Opens the changes since an earlier analysis of the list's directory.
     std::function<void(ListWindow& list)> showChanges;
+    // Why those changes cannot be shown ("" when they can): no complete
+    // analysis in the window, or none earlier recorded. Unset: they can.
+    std::function<std::string(const ListWindow& list)> changesUnavailable;
     // A question with OK and Cancel under a title; true for OK.
     std::function<bool(const std::string& text, const std::string& title)> ask;
     // Moves a folder to the trash; unset: MoveFolderToTrash.

@@ -8,8 +8,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
+#include <QStatusTipEvent>
 
+#include "dialogs/controls.h"
 #include "shell/row_actions.h"
 #include "tests/support/main_window_harness.h"
 
@@ -38,12 +42,15 @@ class ChangesWindowTest : public ::testing::Test {
     h->Activate(list);
     h->Click("StartButton");
   }
-  // The row menu's last item, triggered as a click does.
-  ChangesWindow* OpenFromMenu() {
+  // The row menu's last item, triggered as a click does; its status text
+  // (why it is not offered) into whyNot.
+  ChangesWindow* OpenFromMenu(std::string* whyNot = nullptr) {
     QMenu* menu = RowActions::Of(*list)->ShowMenu(0, QPoint(10, 10));
     if (menu == nullptr) return nullptr;
     QAction* item = menu->actions().back();
     EXPECT_EQ(item->text().toStdString(), ChangesMenuText(h->window->state().language));
+    if (whyNot != nullptr) *whyNot = item->statusTip().toStdString();
+    EXPECT_EQ(item->isEnabled(), item->statusTip().isEmpty());
     if (!item->isEnabled()) {
       menu->close();
       return nullptr;
@@ -118,18 +125,26 @@ TEST_F(ChangesWindowTest, RecordsOnlyAnalysesThatWentToTheirEnd) {
   Analyse();
   h->window->setYieldHook({});
   EXPECT_EQ(recorded(), 0u);
-  EXPECT_EQ(OpenFromMenu(), nullptr);
+  std::string whyNot;
+  EXPECT_EQ(OpenFromMenu(&whyNot), nullptr);
+  EXPECT_EQ(whyNot, "No complete analysis in this window yet");
 
-  // The first complete one: recorded, and the window says there is no
-  // earlier one.
+  // The first complete one: recorded, and still nothing earlier to compare
+  // with; the item says so, and the status panel shows it as a help text.
   Analyse();
   EXPECT_EQ(recorded(), 1u);
-  ChangesWindow* changes = OpenFromMenu();
-  ASSERT_NE(changes, nullptr);
-  EXPECT_EQ(changes->rowCount(), 0);
-  EXPECT_FALSE(changes->dates()->isEnabled());
-  EXPECT_EQ(changes->totals()->text().toStdString(),
-            "No earlier analysis of " + tree.string() + " is recorded.");
+  EXPECT_EQ(OpenFromMenu(&whyNot), nullptr);
+  EXPECT_EQ(whyNot, "No earlier analysis of " + tree.string() + " is recorded.");
+  QStatusTipEvent tip(QString::fromStdString(whyNot));
+  QApplication::sendEvent(h->window.get(), &tip);
+  EXPECT_EQ(h->window->statusPanel()->text().toStdString(), whyNot);
+  // Opened all the same (as a test can), the window says it in full.
+  ChangesWindow changes(list->analysis(), h->history(), Language::English, EnglishNumbers());
+  EXPECT_EQ(changes.rowCount(), 0);
+  EXPECT_FALSE(changes.dates()->isEnabled());
+  EXPECT_EQ(changes.totals()->text().toStdString(), whyNot);
+  EXPECT_GE(changes.PreferredSize().width(),
+            changes.fontMetrics().horizontalAdvance(changes.windowTitle()));
 
   // The settings key turns the recording off.
   h->settings.WritePrivateProfileString("Settings", "History", "0");
@@ -171,6 +186,35 @@ TEST_F(ChangesWindowTest, ComparesInStepWithTheScanOptions) {
   EXPECT_FALSE(changes->dates()->itemText(1).endsWith(")"));
   EXPECT_FALSE(changes->notes()->isVisibleTo(changes));
   EXPECT_EQ(changes->rowTexts(0)[5], "+0.50");
+}
+
+TEST_F(ChangesWindowTest, EscAndCtrlF4CloseIt) {
+  StartIn("E");
+  Analyse();
+  Analyse();
+  for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape),
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_F4)}) {
+    QPointer<ChangesWindow> changes = OpenFromMenu();
+    ASSERT_FALSE(changes.isNull());
+    QPointer<QMdiSubWindow> sub = h->window->mdiArea()->activeSubWindow();
+    changes->table()->setFocus();
+    // As a key press comes: first offered to the shortcuts, which the window
+    // keeps from the main window's Esc (Stop), then delivered.
+    QKeyEvent offer(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+    QApplication::sendEvent(changes->table(), &offer);
+    EXPECT_TRUE(offer.isAccepted());
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+    QApplication::sendEvent(changes->table(), &press);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_TRUE(changes.isNull());
+  }
+  // Other keys are the table's as ever.
+  ChangesWindow* changes = OpenFromMenu();
+  ASSERT_NE(changes, nullptr);
+  QKeyEvent offer(QEvent::ShortcutOverride, Qt::Key_F4, Qt::NoModifier);
+  QApplication::sendEvent(changes->table(), &offer);
+  EXPECT_FALSE(offer.isAccepted());
 }
 
 TEST_F(ChangesWindowTest, SpeaksGermanWithGermanNumbersAndFitsItsTexts) {

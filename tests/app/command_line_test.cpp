@@ -98,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"--changes", "--since", "2", "--no-history", "a"}, Action::Changes, {"a"}, "", {}, ""},
         LineCase{{"--changes", "--since", "yesterday", "a"}, Action::UsageError, {}, "", {}, "--since takes"},
         LineCase{{"--changes", "--since", "0", "a"}, Action::UsageError, {}, "", {}, "--since takes"},
+        LineCase{{"--changes", "--since", "2027-02-31", "a"}, Action::UsageError, {}, "", {}, "--since takes"},
         LineCase{{"--since", "1", "--csv", "a"}, Action::UsageError, {}, "", {}, "only to --changes"},
         LineCase{{"--changes", "a", "b"}, Action::UsageError, {}, "", {}, "exactly one directory"},
         LineCase{{"--changes"}, Action::UsageError, {}, "", {}, "exactly one directory"},

@@ -156,6 +156,7 @@ TEST_F(RowActionsTest, ADirectoryRemovedSinceTheAnalysisIsSaidToBeGone) {
 
 TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
   Analyse();
+  // The first analysis of the tree: nothing earlier to compare with.
   const std::vector<MenuItem> subdirectory = {{"Analyse", true},
                                                {"Analyse again\tF5", true},
                                                {"Open in file manager", true},
@@ -163,7 +164,7 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
                                                {"Exclude from analysis", true},
                                                {"Move to Trash\tDel", true},
                                                {"", true},
-                                               {"Changes since ...", true}};
+                                               {"Changes since ...", false}};
   const std::vector<MenuItem> startRow = {{"Analyse", false},
                                           {"Analyse again\tF5", true},
                                           {"Open in file manager", true},
@@ -171,7 +172,7 @@ TEST_F(RowActionsTest, TheMenuOpensByMouseMenuKeyAndShiftF10OnTheRow) {
                                           {"Exclude from analysis", false},
                                           {"Move to Trash\tDel", false},
                                           {"", true},
-                                          {"Changes since ...", true}};
+                                          {"Changes since ...", false}};
 
   // The right button on a row makes it current and opens its menu.
   const QPoint at = CentreOfRow(view, RowOf(tree + "/big"));
@@ -310,7 +311,7 @@ TEST_F(RowActionsTest, TheMenuSpeaksGermanInAGermanProgram) {
                                    {"Von der Analyse ausnehmen", true},
                                    {"In den Papierkorb verschieben\tEntf", true},
                                    {"", true},
-                                   {"Änderungen seit ...", true}}));
+                                   {"Änderungen seit ...", false}}));
 }
 
 TEST_F(RowActionsTest, EveryRowActionWaitsWhileARunIsActive) {
