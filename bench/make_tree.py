@@ -94,6 +94,21 @@ def huge_subdirs(root_fd):
         os.mkdir("dir-%06d" % d, dir_fd=root_fd)
 
 
+def big_folders(root_fd):
+    """Three folders of 300,000, 200,000 and 100,000 empty subdirectories.
+
+    As a mail store, a cache or a build farm has them: each alone is read
+    quickly, but together they keep the look-ahead full for long, with most
+    of its tasks in a few deques.
+    """
+    for name, count in (("a", 300_000), ("b", 200_000), ("c", 100_000)):
+        os.mkdir(name, dir_fd=root_fd)
+        fd = open_dir(name, root_fd)
+        for d in range(count):
+            os.mkdir("dir-%06d" % d, dir_fd=fd)
+        os.close(fd)
+
+
 def million_dirs(root_fd):
     """1,000 folders of 1,000 empty subfolders each: 1,001,000 directories."""
     for d in range(1000):
@@ -145,7 +160,7 @@ def mixed(root_fd):
 
 
 KINDS = {"wide": wide, "deep": deep, "huge-dir": huge_dir, "mixed": mixed,
-         "many-subdirs": many_subdirs, "huge-subdirs": huge_subdirs,
+         "many-subdirs": many_subdirs, "huge-subdirs": huge_subdirs, "big-folders": big_folders,
          "million-dirs": million_dirs}
 
 

@@ -76,9 +76,10 @@ constexpr int kFewCores = 2;
 // Descriptors kept back for the front reader, which reads what the workers
 // could not: one for its directory and two while it reopens one by name.
 constexpr int kFrontDescriptors = 4;
-// Tasks a worker that reads near the walk may queue beyond twice what it
-// kept at its last look for stale ones before it looks again.
-constexpr std::size_t kSweepSlack = 64;
+// Directories the walk takes before the workers that read near it, asleep
+// since they found nothing to read there, look again: each look is a search
+// and each wake a system call, too much for every directory.
+constexpr int kNearWakeMoves = 64;
 // Descriptors a worker may hold at once besides the shared parents.
 constexpr int kWorkerDescriptors = 3;
 
@@ -144,7 +145,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     // another), with a hold on the block of its slot.
     Slot* reopened = nullptr;
     int reopenedFd = -1;
-    TaskDeque<Slot> tasks;
+    TaskDeque<Block, Slot> tasks;
+    std::vector<Block*> spent;  // runs it met with nothing left
     Port port;
     std::vector<Slot*> scratch;
     std::vector<Block*> retired;  // the walk's, while it drops a subtree
@@ -153,7 +155,6 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     long preempted = 0;  // and the times it had been preempted
     int slowStreak = 0;  // its last reads that waited on a slow file system
     unsigned readsSinceLook = 0;
-    std::size_t keptAtSweep = 0;  // its tasks after it last let go of stale ones
     std::atomic<bool> exited{false};  // its thread has done with the scan
   };
 
@@ -223,6 +224,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // bound on park; those that keep reading near the walk on near.
   SleepWord idle, park, near;
   std::atomic<Slot*> walkAt{nullptr};  // the slot handed over last
+  int movesSinceNearWake = 0;          // the walk's own
   // Disk workers started so far; each is started when it is called in.
   std::atomic<int> diskActive{0};
   std::mutex threadsMu;         // guards `threads` once the scan has begun
@@ -567,7 +569,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         l = OutOfMemory();
       }
     }
-    s->nameBytes = nameBytes;
+    // At most a quarter of the budget: a big folder alone must not stop
+    // the read-ahead, since then the walk would read it all through the
+    // front reader, one directory at a time, with its memory spent anyway.
+    s->nameBytes = std::min(nameBytes, static_cast<std::int64_t>(limits.nameBytes / 4));
     return true;
   }
 
@@ -601,8 +606,11 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     s->children = ch.kids;
     s->childCount = ch.n;
     s->kids = ch.block;
-    s->readAhead = counted;
-    if (counted) {
+    // A directory without subdirectories holds nothing beyond its slot,
+    // which its parent's listing made: however many of them are read
+    // ahead, they do not count.
+    s->readAhead = counted && ch.n > 0;
+    if (s->readAhead) {
       ahead.fetch_add(1);
       aheadBytes.fetch_add(s->nameBytes);
     }
@@ -617,7 +625,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     }
     if (old & kWalkWaits) WakeWalk(s);
     if (!(old & kDropped)) return true;
-    if (counted) {
+    if (s->readAhead) {
       ahead.fetch_sub(1);
       aheadBytes.fetch_sub(s->nameBytes);
     }
@@ -634,18 +642,61 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     const bool reader = &c != &walk();
     if (ch.n == 1 && reader) return ch.kids;
     if (ch.n > 1) {
-      // The owner takes its newest task first, so the first subdirectory
-      // goes last; thieves take the oldest, the walk's next directory
-      // first. The front reader, while workers help, leaves its tasks to
-      // them. Each task holds the block.
-      SlotBlocks::Hold(ch.block, static_cast<int>(ch.n));
-      const std::size_t queued =
-          c.tasks.Push(ch.kids, ch.n, reader && (!IsFront(c) || workers == 0));
-      if (queued < ch.n) ch.block->refs.fetch_sub(static_cast<int>(ch.n - queued));
+      // One run of them all, in listing order, which holds the block: the
+      // owner goes on with the first (depth first), thieves take the next
+      // ones. The front reader, while workers help, leaves its runs to them.
+      QueueRun(c, ch.block);
       WakeIdle(ch.n);
     }
     Unref(ch.block, c);
     return nullptr;
+  }
+
+  // Queues the subdirectories of block b as a run, with a hold of its own
+  // on b; where it cannot, they stay pending for the walk to ask for.
+  void QueueRun(Context& c, Block* b) {
+    SlotBlocks::Hold(b);
+    if (!c.tasks.Push(b)) b->refs.fetch_sub(1);  // the caller still holds it
+  }
+
+  // The next slot of b's run that nobody has started, with a hold on b as
+  // each task has; under the lock of the deque the run is in.
+  static Slot* NextOfRun(Block* b) {
+    while (b->next < b->count) {
+      Slot* s = &b->slots[b->next++];
+      // Relaxed: a slot never goes back to plain pending, and one seen
+      // pending late only fails its claim. Its fields came with the push
+      // (the deque's lock).
+      if (s->state.load(std::memory_order_relaxed) == kPending) {
+        SlotBlocks::Hold(b);  // the run holds b meanwhile
+        return s;
+      }
+    }
+    return nullptr;
+  }
+
+  // Whether b's run has a slot left that nobody has started (passing by
+  // the others for good).
+  static bool RunHasLeft(Block* b) {
+    while (b->next < b->count &&
+           b->slots[b->next].state.load(std::memory_order_relaxed) != kPending) {  // as NextOfRun
+      ++b->next;
+    }
+    return b->next < b->count;
+  }
+
+  // A task from the newest run of `from` (c's own) or its oldest (a
+  // thief's); the runs met with nothing left are let go of.
+  bool TakeTask(Context& c, Context& from, Slot*& t) {
+    const bool got = &from == &c ? from.tasks.PopNewest(t, NextOfRun, c.spent)
+                                 : from.tasks.StealOldest(t, NextOfRun, c.spent);
+    LetGoOfSpent(c);
+    return got;
+  }
+
+  void LetGoOfSpent(Context& c) {
+    for (Block* b : c.spent) Unref(b, c);
+    c.spent.clear();
   }
 
   // Reads t unless somebody has, then lets go of the hold on its block that
@@ -814,13 +865,13 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         continue;
       }
       Slot* t = nullptr;
-      if (workers == 0 && !OverBound() && c.tasks.PopNewest(t)) {
+      if (workers == 0 && !OverBound() && TakeTask(c, c, t)) {
         next = ReadHeld(c, t, true);
         continue;
       }
       // Parked workers steal nothing from it: the tasks of what it has read
       // for the walk would go on holding their blocks.
-      if (workers > 0 && OverBound()) DropStaleTasks(c);
+      if (workers > 0 && OverBound()) TrimRuns(c);
       const unsigned seen = frontWord.load();
       frontSleeps.store(true);
       WakeSleepingWalk();
@@ -843,7 +894,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   bool Steal(Context& c, Slot*& t) {
     const std::size_t n = contexts.size();
     for (std::size_t k = 1; k < n; ++k) {
-      if (contexts[(static_cast<std::size_t>(c.index) + k) % n]->tasks.StealOldest(t)) return true;
+      if (TakeTask(c, *contexts[(static_cast<std::size_t>(c.index) + k) % n], t)) return true;
     }
     return false;
   }
@@ -856,20 +907,13 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     return false;
   }
 
-  // Lets go of the tasks in c's deque that somebody else has read (near
-  // the walk, or for it) or that the walk dropped: each holds its block,
-  // which a thread that stops for a while would otherwise keep alive behind
-  // the walk.
-  void DropStaleTasks(Context& c) {
-    std::vector<Slot*>& stale = c.scratch;
-    stale.clear();
-    c.tasks.TakeStale(
-        // Relaxed: a slot never goes back to pending; one seen pending late
-        // is let go of at the next look.
-        [](const Slot* t) { return t->state.load(std::memory_order_relaxed) != kPending; }, stale);
-    for (Slot* t : stale) Unref(t->home, c);
-    stale.clear();
-    c.keptAtSweep = c.tasks.Size();
+  // Lets go of the runs at the ends of c's deque whose slots somebody else
+  // has read (near the walk, or for it) or the walk dropped: each holds its
+  // block, which a thread that stops for a while would otherwise keep alive
+  // behind the walk. Each slot is looked at once.
+  void TrimRuns(Context& c) {
+    c.tasks.Trim(RunHasLeft, c.spent);
+    LetGoOfSpent(c);
   }
 
   // Sleeps on `word` unless `stay` says otherwise by then.
@@ -903,7 +947,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       // searches that mostly find nothing, and makes no directory ready
       // sooner (see docs/benchmarks.md).
       Slot* t = nullptr;
-      if (c.tasks.PopNewest(t) || Steal(c, t)) {
+      if (TakeTask(c, c, t) || Steal(c, t)) {
         next = ReadHeld(c, t, true);
         continue;
       }
@@ -948,9 +992,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // all stop: these read just ahead of the walk, up to twice the bound,
   // which holds what the scan keeps. Returns what it goes on with.
   Slot* AboveBound(Context& c, Slot* next) {
-    if (next && c.tasks.Push(next, 1, false) == 0) Unref(next->home, c);
+    // Its block has one slot, never queued before: the run takes over the hold.
+    if (next && !c.tasks.Push(next->home)) Unref(next->home, c);
     if (c.index >= keepReading) {
-      DropStaleTasks(c);
+      TrimRuns(c);
       ForgetReopened(c);
       Sleep(park, [this] { return OverBound(); });
       return nullptr;
@@ -962,12 +1007,12 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         Slot* lone = ReadSlot(c, s, true);
         Unref(home, c);
         // It queues what it reads below itself, and much of that others
-        // then read for the walk: looked through each time it has doubled.
-        if (c.tasks.Size() >= 2 * c.keptAtSweep + kSweepSlack) DropStaleTasks(c);
+        // then read for the walk.
+        TrimRuns(c);
         return lone;
       }
     }
-    DropStaleTasks(c);
+    TrimRuns(c);
     ForgetReopened(c);
     Sleep(near, [this, times] { return OverBound(times); });
     return nullptr;
@@ -975,13 +1020,16 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   // After the walk took or dropped directories: parked workers go back to
   // work once it has drained the look-ahead to half; those near the walk
-  // look again.
+  // look again every few directories.
   void AfterWalkMoved() {
     if (park.sleepers() > 0 && ahead.load() <= limits.directories / 2 &&
         aheadBytes.load() <= static_cast<std::int64_t>(limits.nameBytes / 2)) {
       park.WakeAll();
     }
-    if (near.sleepers() > 0) near.WakeAll();
+    if (near.sleepers() > 0 && ++movesSinceNearWake >= kNearWakeMoves) {
+      movesSinceNearWake = 0;
+      near.WakeAll();
+    }
     if (workers == 0 && frontSleeps.load() && ahead.load() <= limits.directories / 2 &&
         aheadBytes.load() <= static_cast<std::int64_t>(limits.nameBytes / 2)) {
       WakeFront();

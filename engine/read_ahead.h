@@ -41,10 +41,12 @@ int ReadAheadWorkerCount();
 
 // How far the read-ahead may run ahead of the walk.
 struct ReadAheadLimits {
-  // Directories read but not yet handed over: above this most workers
-  // stop until the walk has taken half of them. The names they hold are
-  // bounded by nameBytes as well; a lower count parked the workers too
-  // often on real trees (/ took twice as long with 4,096).
+  // Directories with subdirectories read but not yet handed over (those
+  // without hold nothing beyond the slot their parent's listing made):
+  // above this most workers stop until the walk has taken half of them.
+  // The names they hold are bounded by nameBytes as well, each listing
+  // counting with at most a quarter of it; a lower count parked the
+  // workers too often on real trees (/ took twice as long with 4,096).
   int directories = 65536;
   std::size_t nameBytes = 16u << 20;  // of the subdirectory names they hold
   // Parent descriptors kept open for their subdirectories; 0: the smaller
@@ -84,7 +86,8 @@ class ReadAheadSource : public DirectorySource {
   // host's callback) or between scans, since each scan has its own.
   // Reading threads still running, those of earlier scans included.
   int runningWorkers() const;
-  // Directories read ahead and not yet handed over or dropped.
+  // Directories with subdirectories read ahead and not yet handed over or
+  // dropped.
   int aheadDirectories() const;
   // The parent descriptor budget in force.
   int descriptorBudget() const;

@@ -22,6 +22,8 @@
 //                               a leaf's reader with done   its done mark)
 //   state                       any thread, by a read-      see the transitions
 //                               modify-write                below
+//   Block::next                 takers of the block's run   the lock of the deque
+//                               (task_deques.h)             the run is in
 //
 // The state word: kPending -> kReading (Claim, ClaimForWalk: one thread
 // wins) -> kDone (its reader, release). kDropped, kWalkWaits and kSettled
@@ -73,6 +75,9 @@ struct Block {
   Slot* of = nullptr;   // the directory's slot
   std::unique_ptr<Slot[]> slots;
   std::size_t count = 0;
+  // The next slot a taker of the block's run looks at, while the run is
+  // queued: only under the lock of the deque it is in.
+  std::size_t next = 0;
 };
 
 // A directory the walk will reach: known from its parent's listing. Kept
@@ -84,7 +89,7 @@ struct Slot {
   // (its reader or the walk dropping it) pays it.
   bool holdsRef = false;
   // Written by its reader before the slot is marked done.
-  bool readAhead = false;  // read by a worker: counted in the look-ahead
+  bool readAhead = false;  // read by a worker, with subdirectories: counted in the look-ahead
   // The listing but for its subdirectory names, which are the children's,
   // and its failure text, which is that of its number.
   DirListing::Outcome outcome = DirListing::Outcome::Read;

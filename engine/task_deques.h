@@ -3,8 +3,8 @@
 // the words idle threads sleep on.
 //
 // Who calls what:
-//   TaskDeque   Push, PopNewest, TakeStale: its owner; StealOldest, Empty,
-//               Size: any thread.
+//   TaskDeque   Push, PopNewest, Trim: its owner; StealOldest, Empty, Size:
+//               any thread.
 //   BatchQueue  any thread; Clear only once no thread can post or take.
 //   SleepWord   Sleep: the threads of the one kind it is for (idle workers,
 //               parked ones, ...); Wake, WakeAll, sleepers: any thread.
@@ -51,71 +51,97 @@ inline std::int64_t MonotonicNs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// One thread's tasks: the owner works at the back (the newest, so that it
-// reads depth first), thieves at the front (the oldest, nearest the walk).
-template <typename T>
+// One thread's tasks, kept as runs: a run is the items of one listing,
+// handed out one per take in listing order (the walk's). The owner takes
+// from its newest run, so that it reads depth first; thieves from the
+// oldest, nearest the top of the tree. A run is one entry however many
+// items it has, and an item that is no longer wanted (read by another
+// thread, dropped by the walk) is passed by when it is met: each item
+// costs the same however long the deque is.
+//
+// `next(run)` gives the run's next item or nullptr once it has none left,
+// `left(run)` whether it has any left (passing by those not wanted); both
+// are called under the deque's lock, and keep their place in the run
+// themselves (a run is in one deque at most, so its place is guarded by
+// that deque's lock). A run with nothing left is taken out into `spent`,
+// for the caller to let go of outside the lock; one that cannot be moved
+// there stays, and is met again.
+template <typename Run, typename Item>
 class TaskDeque {
  public:
-  // Queues items[0..n) (from the last with `reversed`); returns how many.
-  std::size_t Push(T* items, std::size_t n, bool reversed) {
+  // False when it could not be queued.
+  bool Push(Run* run) {
     std::lock_guard lock(mu_);
-    std::size_t k = 0;
     try {
-      for (; k < n; ++k) q_.push_back(&items[reversed ? n - 1 - k : k]);
+      q_.push_back(run);
     } catch (const std::bad_alloc&) {
-    }
-    size_.store(q_.size());
-    return k;
-  }
-  bool PopNewest(T*& t) { return Take(t, true); }
-  bool StealOldest(T*& t) { return Take(t, false); }
-  bool Empty() const { return size_.load() == 0; }
-  // Relaxed: a hint for when to look for stale tasks, never for whether
-  // one is there.
-  std::size_t Size() const { return size_.load(std::memory_order_relaxed); }
-  // Takes out every task that `stale` says nobody will read any more, into
-  // `out`; one that cannot be moved there stays queued. Each task is looked
-  // at once: a task may turn stale meanwhile, never back.
-  template <typename Stale>
-  void TakeStale(Stale stale, std::vector<T*>& out) {
-    if (Size() == 0) return;
-    std::lock_guard lock(mu_);
-    auto kept = q_.begin();
-    for (auto it = q_.begin(); it != q_.end(); ++it) {
-      if (stale(*it)) {
-        try {
-          out.push_back(*it);
-          continue;
-        } catch (const std::bad_alloc&) {
-        }
-      }
-      *kept++ = *it;
-    }
-    q_.erase(kept, q_.end());
-    size_.store(q_.size());
-  }
-
- private:
-  bool Take(T*& t, bool newest) {
-    // Relaxed: it only spares an empty deque the lock. A task pushed just
-    // now and missed here is its pusher's to announce (it wakes idle
-    // threads, which look again).
-    if (Size() == 0) return false;
-    std::lock_guard lock(mu_);
-    if (q_.empty()) return false;
-    if (newest) {
-      t = q_.back();
-      q_.pop_back();
-    } else {
-      t = q_.front();
-      q_.pop_front();
+      return false;
     }
     size_.store(q_.size());
     return true;
   }
+  template <typename Next>
+  bool PopNewest(Item*& t, Next next, std::vector<Run*>& spent) {
+    return Take(t, true, next, spent);
+  }
+  template <typename Next>
+  bool StealOldest(Item*& t, Next next, std::vector<Run*>& spent) {
+    return Take(t, false, next, spent);
+  }
+  // Takes out the runs with nothing left at both ends, up to the first
+  // one at each that has: what a thread does before it sleeps, so that its
+  // runs do not keep what they hold alive behind the walk.
+  template <typename Left>
+  void Trim(Left left, std::vector<Run*>& spent) {
+    if (Size() == 0) return;
+    std::lock_guard lock(mu_);
+    while (!q_.empty() && !left(q_.back()) && Spend(q_.back(), spent)) q_.pop_back();
+    while (!q_.empty() && !left(q_.front()) && Spend(q_.front(), spent)) q_.pop_front();
+    size_.store(q_.size());
+  }
+  // Runs, not items; a run counts until it is met with nothing left.
+  bool Empty() const { return size_.load() == 0; }
+  // Relaxed: a hint, never for whether a task is there.
+  std::size_t Size() const { return size_.load(std::memory_order_relaxed); }
+
+ private:
+  static bool Spend(Run* run, std::vector<Run*>& spent) {
+    try {
+      spent.push_back(run);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  template <typename Next>
+  bool Take(Item*& t, bool newest, Next next, std::vector<Run*>& spent) {
+    // Relaxed: it only spares an empty deque the lock. A run pushed just
+    // now and missed here is its pusher's to announce (it wakes idle
+    // threads, which look again).
+    if (Size() == 0) return false;
+    std::lock_guard lock(mu_);
+    bool found = false;
+    while (!q_.empty()) {
+      Run* run = newest ? q_.back() : q_.front();
+      if (Item* item = next(run)) {
+        t = item;
+        found = true;
+        break;
+      }
+      if (!Spend(run, spent)) break;
+      if (newest) {
+        q_.pop_back();
+      } else {
+        q_.pop_front();
+      }
+    }
+    size_.store(q_.size());
+    return found;
+  }
 
   std::mutex mu_;
-  std::deque<T*> q_;
+  std::deque<Run*> q_;
   std::atomic<std::size_t> size_{0};
 };
 

@@ -343,16 +343,20 @@ TEST(ReadAhead, ALevelThatFailsInTheWalkSkipsWhatWasReadAheadBelowIt) {
 }
 
 TEST(ReadAhead, DirectoriesTheWalkSkipsLeaveTheLookAhead) {
-  // "wide" has 40 folders below it, "next" one folder: failing at the
-  // second yield inside "wide" skips the 39 after it.
+  // "wide" has 40 folders below it, each with a file and a folder (one
+  // without would not count in the look-ahead), "next" one folder: failing
+  // at the yield before "d1" skips the 39 from there on.
   FixtureTree t;
-  for (int d = 0; d < 40; ++d) t.File("wide/d" + std::to_string(d) + "/f", 1);
+  for (int d = 0; d < 40; ++d) {
+    t.File("wide/d" + std::to_string(d) + "/f", 1);
+    t.Dir("wide/d" + std::to_string(d) + "/s");
+  }
   t.File("next/only/f", 2);
   ReadAheadLimits limits;
   limits.directories = 8;
   ReadAheadSource ahead(3, nullptr, limits);
   RecordingHost host;
-  host.failAtYield = 3;
+  host.failAtYield = 4;
   int atLastYield = -1;
   host.onYield = [&] {
     if (host.yields == 1) {
@@ -367,7 +371,7 @@ TEST(ReadAhead, DirectoriesTheWalkSkipsLeaveTheLookAhead) {
   ClearGrid(grid, Language::English);
   ScanTotals totals;
   GetDirSpace(t.root(), totals, grid, host, EnglishNumbers(), ahead);
-  ASSERT_EQ(host.yields, 5);  // wide, d0, d1 (fails), next, only
+  ASSERT_EQ(host.yields, 6);  // wide, d0, d0/s, d1 (fails), next, only
   ASSERT_EQ(host.reports.size(), 1u);
   // Only "next/only" may still count: had the skipped folders stayed in the
   // look-ahead, the workers would have stopped for the rest of the scan.
@@ -377,9 +381,13 @@ TEST(ReadAhead, DirectoriesTheWalkSkipsLeaveTheLookAhead) {
 
 TEST(ReadAhead, SiblingsTheWalkSkipsLeaveTheLookAhead) {
   // The walk takes the first of 40 folders, then the 31st: the 29 between
-  // are dropped, and those read ahead among them no longer count.
+  // are dropped, and those read ahead among them no longer count. Each
+  // has a folder of its own: one without would not count.
   FixtureTree t;
-  for (int d = 0; d < 40; ++d) t.File("d" + std::to_string(d) + "/f", 1);
+  for (int d = 0; d < 40; ++d) {
+    t.File("d" + std::to_string(d) + "/f", 1);
+    t.Dir("d" + std::to_string(d) + "/s");
+  }
   ReadAheadLimits limits;
   limits.directories = 8;
   ReadAheadSource ahead(3, nullptr, limits);
@@ -397,6 +405,53 @@ TEST(ReadAhead, SiblingsTheWalkSkipsLeaveTheLookAhead) {
   // Every folder is taken or dropped: none is left counting.
   EXPECT_EQ(ahead.aheadDirectories(), 0);
   ahead.Close();
+}
+
+// Counts the directories opened, on whichever thread.
+class CountingReader : public DirReader {
+ public:
+  explicit CountingReader(std::atomic<int>& opened) : opened_(opened) {}
+  int Open(int parentFd, const char* name, bool followLinks) override {
+    const int fd = DirReader::Open(parentFd, name, followLinks);
+    if (fd >= 0) ++opened_;
+    return fd;
+  }
+
+ private:
+  std::atomic<int>& opened_;
+};
+
+TEST(ReadAhead, BigFoldersOfEmptyFoldersDoNotStopTheReadAhead) {
+  // Two folders of 300 empty folders, each listing far bigger than the
+  // whole name budget: had the empty folders counted in the look-ahead, or
+  // one listing filled it, the workers would stop, and the walk would get
+  // each folder from the front reader once it asks.
+  FixtureTree t;
+  for (const char* top : {"a", "b"}) {
+    for (int d = 0; d < 300; ++d) t.Dir(std::string(top) + "/d" + std::to_string(d));
+  }
+  ReadAheadLimits limits;
+  limits.directories = 4;
+  limits.nameBytes = 256;
+  std::atomic<int> opened{0};
+  ReadAheadSource ahead(4, [&] { return std::make_unique<CountingReader>(opened); }, limits);
+  RecordingHost host;
+  constexpr int kAll = 1 + 2 + 600;
+  int atSecondYield = 0;
+  host.onYield = [&] {
+    if (host.yields != 1) return;  // the walk is about to take a's first folder
+    for (int k = 0; k < 5000 && opened.load() < kAll; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    atSecondYield = opened.load();
+  };
+  GridStore grid;
+  ClearGrid(grid, Language::English);
+  ScanTotals totals;
+  GetDirSpace(t.root(), totals, grid, host, EnglishNumbers(), ahead);
+  EXPECT_EQ(atSecondYield, kAll);
+  EXPECT_EQ(host.yields, 2 + 600);
+  EXPECT_EQ(ahead.aheadDirectories(), 0);
 }
 
 // What a handler of the program's or of a library's may do: write to a

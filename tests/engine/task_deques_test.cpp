@@ -1,6 +1,6 @@
 // The per-thread deques, the queue of stat batches and the sleep words:
-// every task taken exactly once, in the order each end promises, stale
-// tasks taken out, and no sleeper left asleep once what it waits for has
+// every task taken exactly once, in the order each end promises, tasks no
+// longer wanted passed by, and no sleeper left asleep once what it waits for has
 // changed.
 #include "engine/task_deques.h"
 
@@ -13,73 +13,126 @@
 namespace dw {
 namespace {
 
-TEST(TaskDeque, TheOwnerTakesTheNewestAndThievesTheOldest) {
+// A run of items as the read-ahead keeps a listing's subdirectories:
+// handed out in order, passing by those no longer wanted (read by another
+// thread), its place kept in the run itself.
+struct ListRun {
+  std::vector<int> items;
+  std::size_t next = 0;
+  const std::vector<bool>* unwanted = nullptr;  // by item value
+};
+
+bool Wanted(const ListRun& r, std::size_t k) {
+  return !r.unwanted || !(*r.unwanted)[static_cast<std::size_t>(r.items[k])];
+}
+
+int* NextOf(ListRun* r) {
+  while (r->next < r->items.size()) {
+    const std::size_t k = r->next++;
+    if (Wanted(*r, k)) return &r->items[k];
+  }
+  return nullptr;
+}
+
+bool HasLeft(ListRun* r) {
+  while (r->next < r->items.size() && !Wanted(*r, r->next)) ++r->next;
+  return r->next < r->items.size();
+}
+
+TEST(TaskDeque, TheOwnerTakesFromTheNewestRunAndThievesFromTheOldestInOrder) {
   struct Case {
-    bool reversed;
-    int newest, oldest;
+    std::vector<int> unwanted;
+    std::vector<int> owner, thief;  // what each takes, turn by turn
+    int spentRuns;                  // met with nothing left
   };
-  for (const Case& c : {Case{false, 4, 0}, Case{true, 0, 4}}) {
-    int items[5] = {0, 1, 2, 3, 4};
-    TaskDeque<int> q;
-    ASSERT_EQ(q.Push(items, 5, c.reversed), 5u);
-    EXPECT_EQ(q.Size(), 5u);
+  const Case cases[] = {
+      {{}, {10, 11, 12, 1, 2}, {0, -1, -1, -1, -1}, 2},
+      // Items read elsewhere are passed by, and so is a run of nothing but those.
+      {{0, 11, 12}, {10, 2, -1}, {1, -1, -1}, 2},
+      {{0, 1, 2, 10, 11, 12}, {-1}, {-1}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<bool> unwanted(13, false);
+    for (int u : c.unwanted) unwanted[static_cast<std::size_t>(u)] = true;
+    ListRun older{{0, 1, 2}, 0, &unwanted};
+    ListRun newer{{10, 11, 12}, 0, &unwanted};
+    TaskDeque<ListRun, int> q;
+    ASSERT_TRUE(q.Push(&older));
+    ASSERT_TRUE(q.Push(&newer));
+    std::vector<ListRun*> spent;
+    for (std::size_t turn = 0; turn < c.owner.size(); ++turn) {
+      int* t = nullptr;
+      EXPECT_EQ(q.PopNewest(t, NextOf, spent) ? *t : -1, c.owner[turn]) << turn;
+      if (turn == 0) {
+        EXPECT_EQ(q.StealOldest(t, NextOf, spent) ? *t : -1, c.thief[turn]) << turn;
+      }
+    }
     int* t = nullptr;
-    ASSERT_TRUE(q.PopNewest(t));
-    EXPECT_EQ(*t, c.newest) << c.reversed;
-    ASSERT_TRUE(q.StealOldest(t));
-    EXPECT_EQ(*t, c.oldest) << c.reversed;
-    int left = 0;
-    while (q.StealOldest(t)) ++left;
-    EXPECT_EQ(left, 3);
+    EXPECT_FALSE(q.StealOldest(t, NextOf, spent));
     EXPECT_TRUE(q.Empty());
-    EXPECT_FALSE(q.PopNewest(t));
+    EXPECT_EQ(static_cast<int>(spent.size()), c.spentRuns);
   }
 }
 
 TEST(TaskDeque, OwnerAndThievesTakeEveryTaskOnce) {
   constexpr int kTasks = 20000;
-  std::vector<int> items(kTasks);
+  constexpr int kRun = 100;
+  std::vector<ListRun> runs(kTasks / kRun);
+  for (int k = 0; k < kTasks; ++k) runs[static_cast<std::size_t>(k / kRun)].items.push_back(k);
   std::vector<std::atomic<int>> taken(kTasks);
-  TaskDeque<int> q;
+  TaskDeque<ListRun, int> q;
   std::atomic<bool> pushed{false};
-  auto record = [&](int* t) { ++taken[static_cast<std::size_t>(t - items.data())]; };
   std::vector<std::thread> thieves;
+  std::atomic<int> spentRuns{0};
   for (int k = 0; k < 3; ++k) {
     thieves.emplace_back([&] {
+      std::vector<ListRun*> spent;
       int* t = nullptr;
       while (!pushed.load() || !q.Empty()) {
-        if (q.StealOldest(t)) record(t);
+        if (q.StealOldest(t, NextOf, spent)) ++taken[static_cast<std::size_t>(*t)];
       }
+      spentRuns += static_cast<int>(spent.size());
     });
   }
+  std::vector<ListRun*> spent;
   int* t = nullptr;
-  for (int at = 0; at < kTasks; at += 100) {
-    q.Push(items.data() + at, 100, (at / 100) % 2 == 1);
-    if (q.PopNewest(t)) record(t);
+  for (ListRun& r : runs) {
+    q.Push(&r);
+    if (q.PopNewest(t, NextOf, spent)) ++taken[static_cast<std::size_t>(*t)];
   }
   pushed.store(true);
-  while (q.PopNewest(t)) record(t);
+  while (q.PopNewest(t, NextOf, spent)) ++taken[static_cast<std::size_t>(*t)];
   for (std::thread& th : thieves) th.join();
   for (int k = 0; k < kTasks; ++k) ASSERT_EQ(taken[static_cast<std::size_t>(k)].load(), 1) << k;
+  EXPECT_EQ(spentRuns.load() + static_cast<int>(spent.size()), kTasks / kRun);
 }
 
-TEST(TaskDeque, StaleTasksAreTakenOutAndTheRestKeepTheirOrder) {
-  int items[6] = {0, 1, 2, 3, 4, 5};
-  TaskDeque<int> q;
-  q.Push(items, 6, false);
-  std::vector<int*> stale;
-  q.TakeStale([](const int* t) { return *t % 2 == 0; }, stale);
-  ASSERT_EQ(stale.size(), 3u);
-  EXPECT_EQ(*stale[0], 0);
-  EXPECT_EQ(*stale[2], 4);
-  EXPECT_EQ(q.Size(), 3u);
+TEST(TaskDeque, TrimTakesOutTheSpentRunsAtBothEndsUpToOneWithSomethingLeft) {
+  std::vector<bool> unwanted(50, false);
+  for (int u : {0, 1, 10, 20, 21, 30, 40}) unwanted[static_cast<std::size_t>(u)] = true;
+  // Spent, one with 11 left, spent, one with 31 left, spent.
+  ListRun runs[] = {{{0, 1}, 0, &unwanted},
+                {{10, 11}, 0, &unwanted},
+                {{20, 21}, 0, &unwanted},
+                {{30, 31}, 0, &unwanted},
+                {{40}, 0, &unwanted}};
+  TaskDeque<ListRun, int> q;
+  for (ListRun& r : runs) q.Push(&r);
+  std::vector<ListRun*> spent;
+  q.Trim(HasLeft, spent);
+  ASSERT_EQ(spent.size(), 2u);
+  EXPECT_EQ(spent[0], &runs[4]);  // the back first
+  EXPECT_EQ(spent[1], &runs[0]);
+  EXPECT_EQ(q.Size(), 3u);  // the spent run between stays until it is met
   int* t = nullptr;
-  for (int expected : {1, 3, 5}) {
-    ASSERT_TRUE(q.StealOldest(t));
-    EXPECT_EQ(*t, expected);
-  }
-  q.TakeStale([](const int*) { return true; }, stale);  // empty: nothing
-  EXPECT_EQ(stale.size(), 3u);
+  ASSERT_TRUE(q.StealOldest(t, NextOf, spent));
+  EXPECT_EQ(*t, 11);
+  ASSERT_TRUE(q.PopNewest(t, NextOf, spent));
+  EXPECT_EQ(*t, 31);
+  EXPECT_FALSE(q.StealOldest(t, NextOf, spent));
+  EXPECT_EQ(spent.size(), 5u);
+  q.Trim(HasLeft, spent);  // empty: nothing
+  EXPECT_EQ(spent.size(), 5u);
 }
 
 TEST(BatchQueue, PostedBatchesComeOutOldestFirstAndOnce) {
