@@ -47,6 +47,11 @@ constexpr int kSpinCores = 4;
 // (a big directory, a slow disk) sleeps after it, and the next wait spins
 // only kSpins.
 constexpr std::int64_t kSpinNs = 200'000;
+// Cores below which the walk's long spin yields its core between looks:
+// there the reading threads outnumber the cores, and a walk that only
+// spins takes one from them (a folder of 300,000 empty folders at four
+// cores: 0.96 of the time).
+constexpr int kYieldBelowCores = 8;
 // Slots a worker that keeps reading above the look-ahead bound looks at, in
 // the walk's order from where the walk is, to find a directory nobody reads
 // yet: what it reads there is what the walk needs next.
@@ -127,8 +132,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   // What each thread (the workers and the walk) owns.
   struct Context {
-    Context(Impl& m, int i) : index(i), port(m, *this) {}
+    Context(Impl& m, int i) : index(i), victim(i), port(m, *this) {}
     int index;
+    int victim;  // whose deque it took a task from last
     std::unique_ptr<DirReader> reader;
     FdOwner fds;  // what it opened, and what others let go of
     const Slot* listing = nullptr;  // the directory it lists
@@ -202,6 +208,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // after a spin (a longer one on many cores).
   bool fewCores = false;
   bool manyCores = false;  // kSpinCores or more
+  bool yieldInSpin = false;  // below kYieldBelowCores
   // The walk's last wait was over within kSpinNs: it spins that long next time.
   bool shortWaits = true;
   std::atomic<Slot*> walkSleepsOn{nullptr};
@@ -891,10 +898,19 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     return FindUnread(walkAt.load(std::memory_order_acquire), kNearVisits, c.search);
   }
 
+  // From the deque it took from last, then from the others in turn: a run
+  // stays in its deque until it has nothing left, and so most takes of a
+  // big folder's subdirectories find it at once.
   bool Steal(Context& c, Slot*& t) {
-    const std::size_t n = contexts.size();
-    for (std::size_t k = 1; k < n; ++k) {
-      if (TakeTask(c, *contexts[(static_cast<std::size_t>(c.index) + k) % n], t)) return true;
+    const int n = static_cast<int>(contexts.size());
+    const auto at = [&](int v) -> Context& { return *contexts[static_cast<std::size_t>(v)]; };
+    if (c.victim != c.index && TakeTask(c, at(c.victim), t)) return true;
+    for (int k = 1; k < n; ++k) {
+      const int v = (c.index + k) % n;
+      if (v != c.victim && TakeTask(c, at(v), t)) {
+        c.victim = v;
+        return true;
+      }
     }
     return false;
   }
@@ -1127,7 +1143,11 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         continue;
       }
       if (manyCores && shortWaits && MonotonicNs() - waitFrom < kSpinNs) {
-        for (int k = 0; k < 32; ++k) CpuRelax();
+        if (yieldInSpin) {
+          sched_yield();
+        } else {
+          for (int k = 0; k < 32; ++k) CpuRelax();
+        }
         continue;
       }
       if (!(st & kWalkWaits)) {
@@ -1282,6 +1302,7 @@ ReadAheadSource::ReadAheadSource(int workers, ReaderFactory makeReader, Limits l
   const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
   impl_->fewCores = cores > 0 && cores <= kFewCores;
   impl_->manyCores = cores >= kSpinCores;
+  impl_->yieldInSpin = cores < kYieldBelowCores;
 }
 
 ReadAheadSource::~ReadAheadSource() {
@@ -1328,6 +1349,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   next->keepReading = impl_->keepReading;
   next->fewCores = impl_->fewCores;
   next->manyCores = impl_->manyCores;
+  next->yieldInSpin = impl_->yieldInSpin;
   impl_ = std::move(next);
   Impl& m = *impl_;
   const int threads = m.workers + m.limits.diskWorkers + m.limits.slowWorkers;

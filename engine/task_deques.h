@@ -122,6 +122,7 @@ class TaskDeque {
     if (Size() == 0) return false;
     std::lock_guard lock(mu_);
     bool found = false;
+    const std::size_t had = q_.size();
     while (!q_.empty()) {
       Run* run = newest ? q_.back() : q_.front();
       if (Item* item = next(run)) {
@@ -136,7 +137,8 @@ class TaskDeque {
         q_.pop_front();
       }
     }
-    size_.store(q_.size());
+    // Only when it changed: every thread that looks for work reads it.
+    if (q_.size() != had) size_.store(q_.size());
     return found;
   }
 
