@@ -13,6 +13,10 @@ AnalysisRecord RecordOf(const std::string& start, const ScanTotals& totals,
   record.bytes = totals.totalBytes;
   record.rows = std::move(rows);
   record.options = options;
+  DeepFolders deep = totals.deep;
+  for (FolderTotal& folder : deep.Take(totals.totalBytes, record.folderLimit)) {
+    record.folders.push_back({std::move(folder.path), folder.files, folder.bytes});
+  }
   record.unreadable = totals.unread.folders;
   return record;
 }

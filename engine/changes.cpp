@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ctime>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/scanner.h"
 
@@ -59,10 +60,77 @@ bool ExcludedBy(const ScanOptions& options, const std::string& start, const std:
   return false;
 }
 
+void SortByChange(std::vector<ChangeRow>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const ChangeRow& a, const ChangeRow& b) {
+    if (a.change() != b.change()) return a.change() > b.change();
+    return a.path < b.path;
+  });
+}
+
+// The folders below the rows. A folder in only one analysis came or went
+// with its row, was left out by the other's options, or held less than the
+// other's limit.
+void CompareFolders(const AnalysisRecord& then, const AnalysisRecord& now, Changes& changes) {
+  std::unordered_map<std::string_view, const ChangeRow*> rowOf;
+  for (const ChangeRow& row : changes.rows) rowOf.emplace(row.path, &row);
+  const std::string prefix = ChildPath(now.start, "");
+  const auto rowFor = [&](const std::string& path) -> const ChangeRow* {
+    if (path.compare(0, prefix.size(), prefix) != 0) return nullptr;
+    const auto found = rowOf.find(std::string_view(path).substr(0, path.find('/', prefix.size())));
+    return found == rowOf.end() ? nullptr : found->second;
+  };
+  std::unordered_map<std::string_view, const HistoryRow*> before;
+  for (const HistoryRow& folder : then.folders) before.emplace(folder.path, &folder);
+  for (const HistoryRow& folder : now.folders) {
+    ChangeRow change;
+    change.path = folder.path;
+    change.filesNow = folder.files;
+    change.bytesNow = folder.bytes;
+    if (const auto found = before.find(folder.path); found != before.end()) {
+      change.filesThen = found->second->files;
+      change.bytesThen = found->second->bytes;
+      before.erase(found);
+    } else if (const ChangeRow* row = rowFor(folder.path); row != nullptr && row->isNew) {
+      change.isNew = true;
+      change.isExcluded = row->isExcluded;
+    } else if (ExcludedBy(then.options, then.start, folder.path)) {
+      change.isNew = change.isExcluded = true;
+    } else {
+      change.belowThen = true;
+      change.bytesThen = then.folderLimit;
+    }
+    changes.folders.push_back(std::move(change));
+  }
+  for (const HistoryRow& folder : then.folders) {
+    if (!before.contains(folder.path)) continue;
+    ChangeRow change;
+    change.path = folder.path;
+    change.filesThen = folder.files;
+    change.bytesThen = folder.bytes;
+    if (const ChangeRow* row = rowFor(folder.path); row != nullptr && row->isGone) {
+      change.isGone = true;
+      change.isExcluded = row->isExcluded;
+    } else if (ExcludedBy(now.options, now.start, folder.path)) {
+      change.isGone = change.isExcluded = true;
+    } else {
+      change.belowNow = true;
+      change.bytesNow = now.folderLimit;
+    }
+    changes.folders.push_back(std::move(change));
+  }
+  SortByChange(changes.folders);
+}
+
 }  // namespace
 
+bool ChangeRow::changeKnown() const {
+  if (belowThen) return change() > 0;
+  if (belowNow) return change() < 0;
+  return true;
+}
+
 std::optional<double> ChangeRow::percent() const {
-  if (bytesThen == 0) return std::nullopt;
+  if (bytesThen == 0 || belowThen || belowNow) return std::nullopt;
   return static_cast<double>(change()) * 100.0 / static_cast<double>(bytesThen);
 }
 
@@ -95,17 +163,56 @@ Changes CompareAnalyses(const AnalysisRecord& then, const AnalysisRecord& now) {
     change.bytesThen = row.bytes;
     changes.rows.push_back(std::move(change));
   }
-  std::stable_sort(changes.rows.begin(), changes.rows.end(),
-                   [](const ChangeRow& a, const ChangeRow& b) {
-                     if (a.change() != b.change()) return a.change() > b.change();
-                     return a.path < b.path;
-                   });
+  SortByChange(changes.rows);
   changes.totals.path = now.start;
   changes.totals.filesThen = then.files;
   changes.totals.filesNow = now.files;
   changes.totals.bytesThen = then.bytes;
   changes.totals.bytesNow = now.bytes;
+  changes.limitThen = then.folderLimit;
+  changes.limitNow = now.folderLimit;
+  if (then.folderLimit > 0 && now.folderLimit > 0) CompareFolders(then, now, changes);
   return changes;
+}
+
+std::string ParentPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || path == "/") return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::vector<const ChangeRow*> WhereItGrew(const Changes& changes, std::size_t count) {
+  constexpr std::int64_t kAtLeast = 1'000'000;
+  const auto growth = [](const ChangeRow& row) { return row.changeKnown() ? row.change() : 0; };
+  std::unordered_set<std::string_view> known;
+  for (const ChangeRow& row : changes.rows) known.insert(row.path);
+  for (const ChangeRow& folder : changes.folders) known.insert(folder.path);
+  // Each folder under the nearest folder above it that is in the
+  // comparison (its parent, unless a limit of its own left that out).
+  std::unordered_map<std::string, std::vector<const ChangeRow*>> children;
+  for (const ChangeRow& folder : changes.folders) {
+    std::string parent = ParentPath(folder.path);
+    while (!parent.empty() && !known.contains(parent)) parent = ParentPath(parent);
+    if (!parent.empty()) children[parent].push_back(&folder);
+  }
+  std::vector<const ChangeRow*> found;
+  for (const ChangeRow& row : changes.rows) {
+    if (growth(row) < kAtLeast) continue;
+    const ChangeRow* at = &row;
+    for (auto below = children.find(at->path); below != children.end();
+         below = children.find(at->path)) {
+      const ChangeRow* most = *std::max_element(
+          below->second.begin(), below->second.end(),
+          [&](const ChangeRow* a, const ChangeRow* b) { return growth(*a) < growth(*b); });
+      if (growth(*most) * 2 <= growth(*at)) break;
+      at = most;
+    }
+    found.push_back(at);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [&](const ChangeRow* a, const ChangeRow* b) { return growth(*a) > growth(*b); });
+  if (found.size() > count) found.resize(count);
+  return found;
 }
 
 namespace {
@@ -124,20 +231,44 @@ std::string SignedPercent(const ChangeRow& row, const NumberFormat& fmt) {
 
 ChangeTexts TextsOf(const ChangeRow& row, Language language, const NumberFormat& fmt) {
   ChangeTexts texts;
-  if (!row.isNew) {
+  if (row.belowThen) {
+    texts.megabytesThen = "< " + FormatMegabytes(row.bytesThen, fmt);
+  } else if (!row.isNew) {
     texts.filesThen = FormatCount(row.filesThen);
     texts.megabytesThen = FormatMegabytes(row.bytesThen, fmt);
   }
-  if (!row.isGone) {
+  if (row.belowNow) {
+    texts.megabytesNow = "< " + FormatMegabytes(row.bytesNow, fmt);
+  } else if (!row.isGone) {
     texts.filesNow = FormatCount(row.filesNow);
     texts.megabytesNow = FormatMegabytes(row.bytesNow, fmt);
   }
   texts.changeMegabytes = Signed(FormatMegabytes(row.change(), fmt));
+  if (!row.changeKnown()) {
+    texts.changeMegabytes.clear();
+  } else if (row.belowThen || row.belowNow) {
+    texts.changeMegabytes = (row.belowThen ? "> " : "< ") + texts.changeMegabytes;
+  }
   texts.changePercent = row.isExcluded ? Tr(language, "ausgenommen", "excluded")
                         : row.isNew    ? Tr(language, "neu", "new")
                         : row.isGone   ? Tr(language, "weg", "gone")
                                        : SignedPercent(row, fmt);
   return texts;
+}
+
+std::string BelowLimitNote(const Changes& changes, Language language, const NumberFormat& fmt) {
+  const bool any = std::any_of(changes.folders.begin(), changes.folders.end(),
+                               [](const ChangeRow& f) { return f.belowThen || f.belowNow; });
+  if (!any) return "";
+  return std::string(Tr(language,
+                        "< und >: ein Ordner, den eine Analyse nicht aufgezeichnet hat, hielt "
+                        "weniger als ihre Grenze (",
+                        "< and >: a folder that an analysis did not keep held less than its "
+                        "limit (")) +
+         FormatMegabytes(changes.limitThen, fmt) + Tr(language, " MB damals, ", " MB then, ") +
+         FormatMegabytes(changes.limitNow, fmt) +
+         Tr(language, " MB jetzt); die Änderung ist mindestens die gezeigte",
+            " MB now); the change is at least what is shown");
 }
 
 std::string ChangeTotalsLine(const ChangeRow& totals, Language language, const NumberFormat& fmt) {

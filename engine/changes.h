@@ -38,20 +38,49 @@ struct ChangeRow {
   // Only in one of them because the other's scan options left it out; set
   // with isNew or isGone.
   bool isExcluded = false;
+  // A folder below the rows recorded in only one of the two: in the other
+  // it held less than that analysis's folder limit and was not kept. Its
+  // bytes there count as that limit, so that its change is the least it
+  // can be (unknown when even that says nothing).
+  bool belowThen = false, belowNow = false;
   std::int64_t filesThen = 0, filesNow = 0;
   std::int64_t bytesThen = 0, bytesNow = 0;
   std::int64_t change() const { return bytesNow - bytesThen; }
-  // The change in percent of the earlier bytes; nullopt when there were none.
+  // Whether change() is the change itself or the least it can be, so that
+  // it says something: false for a folder below the limit whose change may
+  // be either way.
+  bool changeKnown() const;
+  // The change in percent of the earlier bytes; nullopt when there were
+  // none or a side is below the limit.
   std::optional<double> percent() const;
 };
 
 struct Changes {
   std::vector<ChangeRow> rows;  // largest growth first, then by path
   ChangeRow totals;             // path = the start directory
+  // The folders below the rows that either analysis kept, largest growth
+  // first; none when one of them kept none.
+  std::vector<ChangeRow> folders;
+  std::int64_t limitThen = 0, limitNow = 0;  // the analyses' folder limits
 };
 
-// The rows of both analyses matched by path.
+// The rows and folders of both analyses matched by path.
 Changes CompareAnalyses(const AnalysisRecord& then, const AnalysisRecord& now);
+
+// Where it grew: from each row that grew by at least a megabyte, down to the
+// folder below it that holds more than half of its growth, as long as there
+// is one (so a change deep in one branch names that folder, not the row);
+// those folders and rows, largest growth first, at most `count`.
+std::vector<const ChangeRow*> WhereItGrew(const Changes& changes, std::size_t count = 10);
+
+// What "<" and ">" mean where a folder of changes is below an analysis's
+// limit: "< und >: ..." / "< and >: a folder that an analysis did not keep
+// held less than its limit (9.14 MB then, 9.20 MB now); the change is at
+// least what is shown"; "" where none is.
+std::string BelowLimitNote(const Changes& changes, Language language, const NumberFormat& fmt);
+
+// The folder above path, "" for none ("/srv/a" for "/srv/a/b").
+std::string ParentPath(const std::string& path);
 
 // The lines above a comparison's rows, each "" where it does not apply: the
 // scan options of the present analysis (the options' line), how the
@@ -74,7 +103,9 @@ const char* ChangeHeading(int column, Language language);
 // A new row has no earlier texts and "neu" / "new" as its percent, a gone
 // one no present texts and "weg" / "gone", one that the scan options left
 // out "ausgenommen" / "excluded"; a row that held no bytes before has no
-// percent.
+// percent. A folder below the limit on one side shows "< " and that limit
+// there, and its change as "> +95.00" (grew at least that) or "< -3.00"
+// (shrank at least that), or none where the bound says nothing.
 struct ChangeTexts {
   std::string filesThen, filesNow, megabytesThen, megabytesNow, changeMegabytes, changePercent;
 };

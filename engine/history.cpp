@@ -110,8 +110,8 @@ void WithHistory(const std::filesystem::path& path, const HistoryLimits& limits,
   // SQLite answers "busy" at once, without its wait, where waiting could
   // deadlock (two instances making a new database, one changing its
   // journal); the work is tried again then, for as long as it would wait.
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(limits.busyMilliseconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.busyMilliseconds);
   for (int attempt = 0; attempt < 2;) {
     try {
       std::unique_ptr<SqliteDatabase> db =
@@ -187,7 +187,7 @@ HistoryRead HistoryDatabase::Read(const std::string& start) const {
   WithHistory(path_, limits_, create, false, false, read.lines, [&](SqliteDatabase& db) {
     SqliteStatement list(db,
                          "SELECT analysis.id, time, files, bytes, exclude, one_file_system,"
-                         " links_once, unreadable FROM analysis"
+                         " links_once, unreadable, folder_limit FROM analysis"
                          " JOIN start ON start.id = analysis.start"
                          " WHERE start.path = ?1 ORDER BY time, analysis.id");
     list.Bind(1, start);
@@ -202,6 +202,7 @@ HistoryRead HistoryDatabase::Read(const std::string& start) const {
       record.options.oneFileSystem = list.Integer(5) != 0;
       record.options.countLinksOnce = list.Integer(6) != 0;
       if (!list.IsNull(7)) record.unreadable = list.Integer(7);
+      record.folderLimit = list.Integer(8);
       read.analyses.push_back(std::move(record));
     }
   });
@@ -211,6 +212,7 @@ HistoryRead HistoryDatabase::Read(const std::string& start) const {
 std::vector<std::string> HistoryDatabase::Load(AnalysisRecord& record) const {
   std::vector<std::string> lines;
   record.rows.clear();
+  record.folders.clear();
   WithHistory(path_, limits_, false, false, false, lines, [&](SqliteDatabase& db) {
     SqliteStatement rows(db,
                          "SELECT folder.path, size.files, size.bytes FROM size"
@@ -218,8 +220,13 @@ std::vector<std::string> HistoryDatabase::Load(AnalysisRecord& record) const {
                          " WHERE size.analysis = ?1 ORDER BY folder.path");
     rows.Bind(1, record.id);
     while (rows.Step()) {
-      record.rows.push_back(
-          {PathBelowStart(record.start, rows.Bytes(0)), rows.Integer(1), rows.Integer(2)});
+      const std::string relative = rows.Bytes(0);
+      // A row is one name below the start (or the start itself); a path
+      // kept whole is a row too.
+      const bool row =
+          relative.empty() || relative.front() == '/' || relative.find('/') == std::string::npos;
+      (row ? record.rows : record.folders)
+          .push_back({PathBelowStart(record.start, relative), rows.Integer(1), rows.Integer(2)});
     }
   });
   return lines;

@@ -33,6 +33,11 @@ struct AnalysisRecord {
   std::int64_t files = 0;
   std::int64_t bytes = 0;
   std::vector<HistoryRow> rows;  // the list's rows
+  // The folders below the rows that held at least folderLimit bytes, by
+  // path: a folder two or more levels down that is not among them held
+  // less (folderLimit 0: none were kept, as in an imported analysis).
+  std::vector<HistoryRow> folders;
+  std::int64_t folderLimit = 0;
   ScanOptions options;           // what the analysis left out or counted once
   // Folders the analysis could not read; nullopt where they were not
   // counted (an analysis imported from the text history).
@@ -89,9 +94,10 @@ class HistoryDatabase {
   // to import. Never throws.
   HistoryRead Read(const std::string& start) const;
 
-  // Reads the rows of the recorded analysis record.id into record.rows.
-  // Never throws; returns the lines for standard error.
+  // Reads the rows and folders of the recorded analysis record.id into
+  // record. Never throws; returns the lines for standard error.
   std::vector<std::string> Load(AnalysisRecord& record) const;
+
 
  private:
   std::filesystem::path path_;

@@ -115,7 +115,7 @@ std::int64_t AnalysisWriter::Insert(const AnalysisRecord& record) {
       .Bind(5, JoinedPatterns(record.options.exclude))
       .Bind(6, std::int64_t{record.options.oneFileSystem})
       .Bind(7, std::int64_t{record.options.countLinksOnce})
-      .Bind(9, std::int64_t{0});
+      .Bind(9, record.folderLimit);
   if (record.unreadable) {
     addAnalysis_.Bind(8, *record.unreadable);
   } else {
@@ -123,9 +123,11 @@ std::int64_t AnalysisWriter::Insert(const AnalysisRecord& record) {
   }
   addAnalysis_.Run();
   const std::int64_t id = db_.LastInsertId();
-  for (const HistoryRow& row : record.rows) {
-    const std::int64_t folder = FolderId(start, RelativeToStart(record.start, row.path));
-    addSize_.Bind(1, id).Bind(2, folder).Bind(3, row.files).Bind(4, row.bytes).Run();
+  for (const std::vector<HistoryRow>* rows : {&record.rows, &record.folders}) {
+    for (const HistoryRow& row : *rows) {
+      const std::int64_t folder = FolderId(start, RelativeToStart(record.start, row.path));
+      addSize_.Bind(1, id).Bind(2, folder).Bind(3, row.files).Bind(4, row.bytes).Run();
+    }
   }
   return id;
 }

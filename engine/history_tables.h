@@ -7,8 +7,10 @@
 //             exclude, one_file_system,       patterns joined by NUL bytes,
 //             links_once, unreadable,         unreadable is NULL where it was
 //             folder_limit)                   not counted
-//   folder   (id, start, path)                a row's path below its start
-//   size     (analysis, folder, files, bytes) a row of an analysis
+//   folder   (id, start, path)                a row's or a deeper folder's
+//                                             path below its start ("a",
+//                                             "a/b")
+//   size     (analysis, folder, files, bytes) a row or folder of an analysis
 #pragma once
 
 #include <cstdint>

@@ -24,6 +24,9 @@ struct Frame {
   std::size_t next = 0;       // the subdirectory being or to be visited
   bool childPending = false;  // subdirs[next] has been entered and has returned
   long statement = 0;
+  // The folder's own files and those of the subdirectories it has left.
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
 };
 
 class Walk {
@@ -61,6 +64,9 @@ class Walk {
   // The branch's row, showing rowPath, has been written: marked when
   // something in it was not read.
   void EndBranch(const std::string& rowPath);
+  // The folder `levels` below the start has been left with its whole
+  // subtree: its totals go to the folder above, and into the deep folders.
+  void FolderDone(std::size_t levels, std::int64_t files, std::int64_t bytes);
 
   const std::string& path_;
   ScanTotals& totals_;
@@ -224,13 +230,32 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
       totals_.branchFiles = 0;
     }
     statement = 20170;
-    if (listing.subdirs.empty()) return;
+    if (listing.subdirs.empty()) {
+      FolderDone(depth, listing.files, listing.bytes);
+      return;
+    }
     Frame frame;
     frame.subdirs = std::move(listing.subdirs);
     frame.statement = statement;
+    frame.files = listing.files;
+    frame.bytes = listing.bytes;
     stack_.push_back(std::move(frame));
   } catch (const std::exception&) {
     ReportIn(depth, statement);
+  }
+}
+
+void Walk::FolderDone(std::size_t levels, std::int64_t files, std::int64_t bytes) {
+  if (levels >= 1 && !stack_.empty()) {
+    stack_.back().files += files;
+    stack_.back().bytes += bytes;
+  }
+  // The rows hold the first level already.
+  if (levels < 2 || !totals_.deep.Offer(bytes, totals_.totalBytes)) return;
+  try {
+    totals_.deep.Add(FolderAt(levels), files, bytes);
+  } catch (const std::exception&) {
+    totals_.deep.Forgo(bytes);  // the analysis goes on without it
   }
 }
 
@@ -257,7 +282,9 @@ void Walk::Step() {
     ++top.next;
   }
   if (top.next >= top.subdirs.size()) {
+    const std::int64_t files = top.files, bytes = top.bytes;
     stack_.pop_back();
+    FolderDone(depth, files, bytes);
     return;
   }
   top.statement = 20190;

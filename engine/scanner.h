@@ -12,6 +12,7 @@
 #include "engine/grid_store.h"
 #include "engine/number_format.h"
 #include "engine/scan_options.h"
+#include "engine/deep_folders.h"
 #include "engine/unread.h"
 
 namespace dw {
@@ -72,6 +73,9 @@ struct ScanTotals {
   // What could not be read: the folders and entries that count 0, and the
   // rows they lie in. Nothing of it changes the rows or totals above.
   Unread unread;
+  // The folders below the rows that hold a good part of the tree, for the
+  // history; filled as the walk leaves each folder.
+  DeepFolders deep;
 };
 
 // Walks `path` and everything below it. Inserts the rows in front of the

@@ -1,6 +1,5 @@
 #include "shell/changes_window.h"
 
-#include <QAbstractTableModel>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +12,7 @@
 
 #include "base/analysis_history.h"
 #include "dialogs/path_text.h"
+#include "shell/changes_model.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "shell/save_display.h"
@@ -25,9 +25,6 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-// Headings on two lines, so the number columns are as narrow as their numbers.
-constexpr int kColumnCount = kChangeColumns;
-
 std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
@@ -39,48 +36,6 @@ QString DateText(std::int64_t time) {
 }
 
 }  // namespace
-
-// The rows as texts, made once per choice of date: a thousand rows show at
-// once, where a widget per cell would take a good part of a second.
-class ChangesModel : public QAbstractTableModel {
- public:
-  using Row = std::array<QString, kColumnCount>;
-  ChangesModel(QStringList headings, QObject* parent)
-      : QAbstractTableModel(parent), headings_(std::move(headings)) {}
-
-  void setRows(std::vector<Row> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    endResetModel();
-  }
-  const Row& row(int r) const { return rows_[static_cast<std::size_t>(r)]; }
-
-  int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-  }
-  int columnCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : kColumnCount;
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-      return row(index.row())[static_cast<std::size_t>(index.column())];
-    }
-    if (role == Qt::TextAlignmentRole && index.column() > 0) {
-      return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    return {};
-  }
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return headings_[section];
-    return {};
-  }
-
- private:
-  QStringList headings_;
-  std::vector<Row> rows_;
-};
 
 const char* ChangesMenuText(Language language) {
   return Tr(language, "Änderungen seit ...", "Changes since ...");
@@ -132,23 +87,23 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   dates_->setEnabled(!earlier_.empty());
   dates_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
-  table_ = new QTableView(this);
+  table_ = new QTreeView(this);
   table_->setObjectName("ChangesTable");
   table_->setAccessibleName(Q(Tr(language, "Änderungen", "Changes")));
   QStringList headings;
-  for (int c = 0; c < kColumnCount; ++c) headings << Q(ChangeHeading(c, language));
+  for (int c = 0; c < kChangeColumns; ++c) headings << Q(ChangeHeading(c, language));
   model_ = new ChangesModel(headings, this);
   table_->setModel(model_);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_->setTabKeyNavigation(false);
-  table_->verticalHeader()->hide();
-  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  table_->setUniformRowHeights(true);
   table_->setWordWrap(false);
   // The numbers always whole; a long path gives way and keeps its end.
   table_->setTextElideMode(Qt::ElideLeft);
-  table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  table_->header()->setStretchLastSection(false);
+  table_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  table_->header()->setDefaultAlignment(Qt::AlignCenter);
 
   notes_ = NewPlainLabel(QString(), this);
   notes_->setObjectName("ChangesNotes");
@@ -183,12 +138,16 @@ void ChangesWindow::FitColumns() {
   // cost more than everything else of opening the window.
   const QFontMetrics metrics = table_->fontMetrics();
   const int padding = 2 * (table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 4;
-  QHeaderView* header = table_->horizontalHeader();
-  for (int c = 0; c < kColumnCount; ++c) {
+  QHeaderView* header = table_->header();
+  for (int c = 0; c < kChangeColumns; ++c) {
     int width = header->sectionSizeHint(c);
-    for (int r = 0; r < model_->rowCount(); ++r) {
+    const std::vector<ChangesModel::Texts>& all = model_->allTexts();
+    for (std::size_t n = 0; n < all.size(); ++n) {
+      // A folder's name stands in from its row's by a step a level.
+      const int indent =
+          c == 0 && model_->hasFolders() ? (model_->depthOf(n) + 1) * table_->indentation() : 0;
       width = std::max(
-          width, metrics.horizontalAdvance(model_->row(r)[static_cast<std::size_t>(c)]) + padding);
+          width, metrics.horizontalAdvance(all[n][static_cast<std::size_t>(c)]) + padding + indent);
     }
     widths_[static_cast<std::size_t>(c)] = width;
     if (c > 0) header->resizeSection(c, width);
@@ -196,7 +155,7 @@ void ChangesWindow::FitColumns() {
 }
 
 QSize ChangesWindow::PreferredSize() const {
-  const QHeaderView* header = table_->horizontalHeader();
+  const QHeaderView* header = table_->header();
   int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
   for (const int column : widths_) width += column;
   const QMargins margins = layout()->contentsMargins();
@@ -204,14 +163,16 @@ QSize ChangesWindow::PreferredSize() const {
   // The title whole in the frame's title bar, beside its icon and buttons.
   const QFontMetrics metrics = fontMetrics();
   width = std::max(width, metrics.horizontalAdvance(windowTitle()) + 6 * metrics.height());
-  const int rows = std::clamp(model_->rowCount(), 3, 12);
+  int shown = 0;
+  for (QModelIndex at = model_->index(0, 0); at.isValid(); at = table_->indexBelow(at)) ++shown;
+  const int rows = std::clamp(shown, 3, 12);
+  const int rowHeight = std::max(table_->fontMetrics().height() + 6, table_->sizeHintForRow(0));
   const int notes =
       notes_->isHidden()
           ? 0
           : notes_->heightForWidth(width - margins.left() - margins.right()) + layout()->spacing();
   const int height = dates_->sizeHint().height() + notes + header->sizeHint().height() +
-                     rows * table_->verticalHeader()->defaultSectionSize() +
-                     2 * table_->frameWidth() + totals_->sizeHint().height() +
+                     rows * rowHeight + 2 * table_->frameWidth() + totals_->sizeHint().height() +
                      2 * layout()->spacing() + margins.top() + margins.bottom();
   return {width, height};
 }
@@ -225,16 +186,26 @@ void ChangesWindow::ShowSince(int index) {
   AnalysisRecord then = *earlier_[static_cast<std::size_t>(index)];
   PrintHistoryLines(HistoryDatabase(history_).Load(then), stderr);
   const Changes changes = CompareAnalyses(then, now_);
-  std::vector<ChangesModel::Row> rows;
-  rows.reserve(changes.rows.size());
-  for (const ChangeRow& row : changes.rows) {
-    const ChangeTexts t = TextsOf(row, language_, numbers_);
-    rows.push_back({DisplayText(row.path), Q(t.filesThen), Q(t.filesNow), Q(t.megabytesThen),
-                    Q(t.megabytesNow), Q(t.changeMegabytes), Q(t.changePercent)});
+  model_->Show(changes, language_, numbers_);
+  // Without folders below the rows, a plain list as ever.
+  table_->setRootIsDecorated(model_->hasFolders());
+  // Opened down to the folders where it grew, the largest one chosen.
+  const std::vector<const ChangeRow*> grew = WhereItGrew(changes);
+  for (const ChangeRow* row : grew) {
+    for (QModelIndex at = model_->parent(model_->indexOf(row->path)); at.isValid();
+         at = model_->parent(at)) {
+      table_->expand(at);
+    }
   }
-  model_->setRows(std::move(rows));
+  const QModelIndex first =
+      grew.empty() ? model_->index(0, 0) : model_->indexOf(grew.front()->path);
+  if (first.isValid()) table_->setCurrentIndex(first);
   FitColumns();
-  const QString notes = Q(Join(NotesOf(then, now_, language_).lines()));
+  std::vector<std::string> lines = NotesOf(then, now_, language_).lines();
+  if (const std::string below = BelowLimitNote(changes, language_, numbers_); !below.empty()) {
+    lines.push_back(below);
+  }
+  const QString notes = Q(Join(lines));
   notes_->setText(notes);
   notes_->setAccessibleName(notes);
   notes_->setVisible(!notes.isEmpty());
@@ -279,10 +250,22 @@ int ChangesWindow::rowCount() const {
 }
 
 QStringList ChangesWindow::rowTexts(int r) const {
+  return textsOf(model_->index(r, 0));
+}
+
+QStringList ChangesWindow::textsOf(const QModelIndex& index) const {
   QStringList texts;
-  if (r < 0 || r >= model_->rowCount()) return texts;
-  for (const QString& text : model_->row(r)) texts << text;
+  if (!index.isValid()) return texts;
+  for (const QString& text : model_->texts(index)) texts << text;
   return texts;
+}
+
+QModelIndex ChangesWindow::indexOf(const std::string& path) const {
+  return model_->indexOf(path);
+}
+
+std::string ChangesWindow::currentPath() const {
+  return model_->pathOf(table_->currentIndex());
 }
 
 ChangesWindow* OpenChangesWindow(MainWindow& main, ListWindow& list) {

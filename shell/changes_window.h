@@ -1,14 +1,17 @@
 // The changes of a list window's start directory since an earlier analysis
 // ("Changes since ..." in a row's context menu): every row now and then with
-// its files and megabytes, the change in megabytes and in percent, new and
-// gone rows marked, largest growth first, and a totals line of the change.
-// The history is read once, when the window opens; the list of dates picks
-// the earlier analysis (the last one at first).
+// its files and megabytes, the change in megabytes and in percent, new, gone
+// and excluded rows marked, largest growth first, as a tree that opens to
+// the folders below each row that the analyses kept (at first down to the
+// folders where it grew), and a totals line of the change. The analyses of
+// the start directory are read when the window opens; the list of dates
+// picks the earlier one (the last one made with the same scan options at
+// first).
 #pragma once
 
 #include <QComboBox>
 #include <QLabel>
-#include <QTableView>
+#include <QTreeView>
 #include <QWidget>
 #include <array>
 #include <filesystem>
@@ -39,14 +42,20 @@ class ChangesWindow : public QWidget {
   void ShowSince(int index);
 
   QComboBox* dates() const { return dates_; }
-  QTableView* table() const { return table_; }
+  QTreeView* table() const { return table_; }
   QLabel* totals() const { return totals_; }
   // The scan options of the analysis, how the earlier one's differed, and
   // which of the two is incomplete; hidden when there is none of these.
   QLabel* notes() const { return notes_; }
+  // The rows at the top of the tree, and the texts of row r, column by
+  // column.
   int rowCount() const;
-  // The texts of view row r, column by column.
   QStringList rowTexts(int r) const;
+  // The texts of any row or folder, and the index of a path ("" invalid).
+  QStringList textsOf(const QModelIndex& index) const;
+  QModelIndex indexOf(const std::string& path) const;
+  // The path of the row or folder chosen in the tree.
+  std::string currentPath() const;
   // Wide enough for every column, tall enough for a dozen rows.
   QSize PreferredSize() const;
 
@@ -68,7 +77,7 @@ class ChangesWindow : public QWidget {
   Language language_;
   NumberFormat numbers_;
   QComboBox* dates_ = nullptr;
-  QTableView* table_ = nullptr;
+  QTreeView* table_ = nullptr;
   ChangesModel* model_ = nullptr;
   QLabel* notes_ = nullptr;
   QLabel* totals_ = nullptr;

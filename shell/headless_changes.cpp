@@ -65,17 +65,49 @@ std::string PlainPercent(const ChangeRow& row) {
   return percent ? FormatFixed2(*percent, NumberFormat{".", ""}) : "";
 }
 
-// A file or a pipe gets the name as it is; a terminal must not obey it.
+// A file or a pipe gets the name as it is; a terminal must not obey it. A
+// folder below the limit on one side has no numbers there, nor a change.
 std::string CsvRow(const ChangeRow& row, std::string_view status, bool terminal) {
   const std::string name = DisplayText(row.path).toStdString();
+  const auto number = [](bool known, std::int64_t n) { return known ? std::to_string(n) : ""; };
+  const bool both = !row.belowThen && !row.belowNow;
   return CsvField(terminal ? TerminalText(name) : name) + ',' + std::string(status) + ',' +
-         std::to_string(row.filesThen) + ',' + std::to_string(row.filesNow) + ',' +
-         std::to_string(row.bytesThen) + ',' + std::to_string(row.bytesNow) + ',' +
-         std::to_string(row.change()) + ',' + PlainPercent(row) + "\r\n";
+         number(!row.belowThen, row.filesThen) + ',' + number(!row.belowNow, row.filesNow) + ',' +
+         number(!row.belowThen, row.bytesThen) + ',' + number(!row.belowNow, row.bytesNow) + ',' +
+         number(both, row.change()) + ',' + PlainPercent(row) + "\r\n";
 }
 
 std::string StatusOf(const ChangeRow& row) {
-  return row.isExcluded ? "excluded" : row.isNew ? "new" : row.isGone ? "gone" : "";
+  return row.isExcluded  ? "excluded"
+         : row.isNew     ? "new"
+         : row.isGone    ? "gone"
+         : row.belowThen ? "below_limit_then"
+         : row.belowNow  ? "below_limit_now"
+                         : "";
+}
+
+// "Wo es gewachsen ist:" / "Where it grew:" and a line per folder, its
+// change right-aligned; "" when nothing grew by a megabyte.
+std::string WhereItGrewText(const Changes& changes, Language language, const NumberFormat& fmt) {
+  const std::vector<const ChangeRow*> grew = WhereItGrew(changes);
+  if (grew.empty()) return "";
+  std::vector<std::string> amounts;
+  std::size_t width = 0;
+  for (const ChangeRow* row : grew) {
+    amounts.push_back(TextsOf(*row, language, fmt).changeMegabytes + " MB");
+    width = std::max(width, Characters(amounts.back()));
+  }
+  std::string text =
+      std::string("\n") + Tr(language, "Wo es gewachsen ist:", "Where it grew:") + "\n";
+  for (std::size_t i = 0; i < grew.size(); ++i) {
+    text += std::string(2 + width - Characters(amounts[i]), ' ') + amounts[i] + "  " +
+            PathText(grew[i]->path) + "\n";
+  }
+  if (std::any_of(grew.begin(), grew.end(),
+                  [](const ChangeRow* row) { return row->belowThen || row->belowNow; })) {
+    text += BelowLimitNote(changes, language, fmt) + "\n";
+  }
+  return text;
 }
 
 constexpr char kCsvHeader[] =
@@ -99,8 +131,8 @@ std::string NothingToCompare(const std::string& dir, const std::string& since, s
 int AnalyseForChanges(const std::string& dir, HeadlessOutput& io, const ScanOptions& options,
                       std::optional<AnalysisRecord>& now) {
   const InterruptGuard guard;
-  std::optional<Analysis> analysis =
-      Analyse(dir, io, options, [](const std::string&, std::int64_t, std::int64_t) {}, true);
+  std::optional<Analysis> analysis = Analyse(
+      dir, io, options, [](const std::string&, std::int64_t, std::int64_t) {}, true);
   if (!analysis) return exit_code::kFailed;
   if (Interrupted()) return exit_code::kInterrupted;
   now = std::move(analysis->record);
@@ -150,6 +182,10 @@ int WriteChanges(const std::string& dir, const ChangesChoice& choice, HeadlessOu
     }
     out = kCsvHeader;
     for (const ChangeRow& row : changes.rows) out += CsvRow(row, StatusOf(row), io.outTerminal);
+    // Then every folder below the rows that either analysis kept.
+    for (const ChangeRow& row : changes.folders) {
+      out += CsvRow(row, StatusOf(row), io.outTerminal);
+    }
     out += CsvRow(changes.totals, "total", io.outTerminal);
   } else {
     const NumberFormat fmt = io.numbers ? *io.numbers : SystemNumberFormat();
@@ -163,7 +199,8 @@ int WriteChanges(const std::string& dir, const ChangesChoice& choice, HeadlessOu
     out += "\n";
     for (const std::string& note : notes.lines()) out += TerminalText(note) + "\n";
     out += "\n" + TextTable(changes, language, fmt) + "\n" +
-           ChangeTotalsLine(changes.totals, language, fmt) + "\n";
+           ChangeTotalsLine(changes.totals, language, fmt) + "\n" +
+           WhereItGrewText(changes, language, fmt);
   }
   std::fwrite(out.data(), 1, out.size(), io.out);
   if (std::fflush(io.out) != 0 || std::ferror(io.out)) {

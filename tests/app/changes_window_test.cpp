@@ -188,6 +188,31 @@ TEST_F(ChangesWindowTest, ComparesInStepWithTheScanOptions) {
   EXPECT_EQ(changes->rowTexts(0)[5], "+0.50");
 }
 
+TEST_F(ChangesWindowTest, ShowsTheRowsAsATreeOpenedToWhereItGrew) {
+  StartIn("E");
+  MakeFile(tree / "www" / "static" / "img" / "logo", 1'200'000);
+  MakeFile(tree / "www" / "static" / "css", 100);
+  Analyse();
+  MakeFile(tree / "www" / "static" / "img" / "photo", 1'500'000);
+  Analyse();
+  ChangesWindow* changes = OpenFromMenu();
+  ASSERT_NE(changes, nullptr);
+  // The rows at the top as before; below www the folders it kept.
+  ASSERT_EQ(changes->rowCount(), 3);
+  EXPECT_EQ(changes->rowTexts(0)[0].toStdString(), At("www"));
+  const QModelIndex img = changes->indexOf(At("www/static/img"));
+  ASSERT_TRUE(img.isValid());
+  EXPECT_EQ(changes->textsOf(img),
+            (QStringList{"img", "1", "2", "1.20", "2.70", "+1.50", "+125.00"}));
+  EXPECT_EQ(changes->table()->model()->data(img, Qt::AccessibleTextRole).toString().toStdString(),
+            At("www/static/img"));
+  // Opened down to it, and it is the one chosen.
+  EXPECT_TRUE(changes->table()->isExpanded(img.parent()));
+  EXPECT_TRUE(changes->table()->isExpanded(img.parent().parent()));
+  EXPECT_EQ(changes->currentPath(), At("www/static/img"));
+  EXPECT_FALSE(changes->indexOf(At("www/static/css")).isValid());
+}
+
 TEST_F(ChangesWindowTest, EscAndCtrlF4CloseIt) {
   StartIn("E");
   Analyse();
@@ -242,7 +267,7 @@ TEST_F(ChangesWindowTest, SpeaksGermanWithGermanNumbersAndFitsItsTexts) {
   EXPECT_EQ(changes->table()->accessibleName(), "Änderungen");
 
   // No heading is cut off and every number is shown whole.
-  const QHeaderView* header = changes->table()->horizontalHeader();
+  const QHeaderView* header = changes->table()->header();
   for (int c = 0; c < changes->table()->model()->columnCount(); ++c) {
     const QString heading = changes->table()->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_GE(header->sectionSize(c), header->fontMetrics().size(0, heading).width()) << c;

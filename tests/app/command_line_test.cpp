@@ -357,7 +357,11 @@ TEST(Program, PrintsTheChangesSinceAnEarlierAnalysis) {
             "         1          1     1.50    2.50      +1.00    +66.67  " + tree + "\n"
             "         1                0.00               0.00      gone  " + tree + "/sub\n"
             "\n"
-            "Change: +3.00 Megabyte (+200.00 %), 0 Files\n");
+            "Change: +3.00 Megabyte (+200.00 %), 0 Files\n"
+            "\n"
+            "Where it grew:\n"
+            "  +2.00 MB  " + tree + "/new dir\n"
+            "  +1.00 MB  " + tree + "\n");
   EXPECT_EQ(recorded(), 2u);
 
   // Exact bytes for machines, compared with the first analysis; not recorded.
@@ -430,6 +434,42 @@ TEST(Program, ComparesChangesInStepWithTheScanOptions) {
   EXPECT_EQ(csv.err, "dirweigh: " + tree + ": The earlier analysis had other scan options: none\n");
   EXPECT_EQ(HistoryDatabase(scratch / "state/dirweigh/history.sqlite").Read(tree).analyses.size(),
             4u);
+}
+
+// --changes names the folder deep in a branch that grew, and its CSV gives
+// every folder either analysis kept.
+TEST(Program, SaysWhereItGrewToTheFolderThatGrew) {
+  const TempDir scratch;
+  const std::filesystem::path tree = scratch / "tree";
+  const auto sized = [&](const std::string& rel, std::uintmax_t bytes) {
+    std::filesystem::create_directories((tree / rel).parent_path());
+    WriteBytes(tree / rel, "");
+    std::filesystem::resize_file(tree / rel, bytes);
+  };
+  sized("home/me/docs/a", 30'000'000);
+  sized("home/me/.cache/pip/wheel", 5'000'000);
+  sized("srv/www/index", 2'000'000);
+  EXPECT_EQ(RunProgram({"--changes", tree.string()}, scratch.path()).exitCode, 0);
+  sized("home/me/.cache/pip/big", 40'000'000);
+  const ProgramRun run = RunProgram({"--changes", tree.string()}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string tail = run.out.substr(run.out.find("\nWhere it grew:"));
+  EXPECT_EQ(tail, "\nWhere it grew:\n  +40.00 MB  " + tree.string() + "/home/me/.cache/pip\n");
+
+  const ProgramRun csv =
+      RunProgram({"--changes", "--csv", "--since", "2", "--no-history", tree.string()},
+                 scratch.path());
+  const std::string t = tree.string();
+  EXPECT_EQ(csv.out,
+            "path,status,files_then,files_now,bytes_then,bytes_now,bytes_change,percent_change\r\n" +
+                t + "/home,,2,3,35000000,75000000,40000000,114.29\r\n" + t +
+                ",,0,0,0,0,0,\r\n" + t + "/srv,,1,1,2000000,2000000,0,0.00\r\n" + t +
+                "/home/me,,2,3,35000000,75000000,40000000,114.29\r\n" + t +
+                "/home/me/.cache,,1,2,5000000,45000000,40000000,800.00\r\n" + t +
+                "/home/me/.cache/pip,,1,2,5000000,45000000,40000000,800.00\r\n" + t +
+                "/home/me/docs,,1,1,30000000,30000000,0,0.00\r\n" + t +
+                "/srv/www,,1,1,2000000,2000000,0,0.00\r\n" + t +
+                ",total,3,4,37000000,77000000,40000000,108.11\r\n");
 }
 
 TEST(Program, AHistoryThatCannotBeWrittenCostsOnlyTheRecord) {

@@ -160,3 +160,90 @@ TEST(Comparison, NotesSayTheOptionsAndWhatWasIncomplete) {
 
 }  // namespace
 }  // namespace dw::testing
+
+namespace dw::testing {
+namespace {
+
+constexpr std::int64_t kGB = 1'000'000'000;
+
+// An analysis of /h with one row, /h/me, and these folders below it.
+AnalysisRecord Home(std::int64_t time, std::int64_t me, std::vector<HistoryRow> folders) {
+  AnalysisRecord record = Analysis(time, "/h", {{"/h", 1, 1000}, {"/h/me", 100, me}});
+  record.folders = std::move(folders);
+  record.folderLimit = 20'000'000;
+  return record;
+}
+
+std::vector<std::string> Grew(const AnalysisRecord& then, const AnalysisRecord& now) {
+  const Changes changes = CompareAnalyses(then, now);
+  std::vector<std::string> grew;
+  for (const ChangeRow* row : WhereItGrew(changes)) {
+    grew.push_back(row->path + ' ' +
+                   TextsOf(*row, Language::English, NumberFormat{".", ","}).changeMegabytes);
+  }
+  return grew;
+}
+
+TEST(WhereItGrew, NamesTheDeepestFolderThatHoldsMostOfTheGrowth) {
+  const AnalysisRecord then = Home(1, 20 * kGB,
+                                   {{"/h/me/.cache", 10, 5 * kGB},
+                                    {"/h/me/.cache/pip", 5, 2 * kGB},
+                                    {"/h/me/.cache/npm", 5, 2 * kGB},
+                                    {"/h/me/docs", 80, 10 * kGB}});
+  struct Case {
+    const char* what;
+    AnalysisRecord now;
+    std::vector<std::string> grew;
+  };
+  const Case cases[] = {
+      {"a change deep in one branch: that folder, not its parents",
+       Home(2, 40 * kGB,
+            {{"/h/me/.cache", 10, 25 * kGB},
+             {"/h/me/.cache/pip", 5, 22 * kGB},
+             {"/h/me/.cache/npm", 5, 2 * kGB},
+             {"/h/me/docs", 80, 10'100'000'000}}),
+       {"/h/me/.cache/pip +20,000.00"}},
+      {"growth shared by two folders: the one above them",
+       Home(2, 40 * kGB,
+            {{"/h/me/.cache", 10, 25 * kGB},
+             {"/h/me/.cache/pip", 5, 12 * kGB},
+             {"/h/me/.cache/npm", 5, 12 * kGB},
+             {"/h/me/docs", 80, 10 * kGB}}),
+       {"/h/me/.cache +20,000.00"}},
+      // Not kept then: it held less than that analysis's limit, so it grew
+      // by at least what it holds now less that limit.
+      {"a folder below the limit before",
+       Home(2, 23 * kGB,
+            {{"/h/me/.cache", 10, 5 * kGB},
+             {"/h/me/.cache/pip", 5, 2 * kGB},
+             {"/h/me/.cache/npm", 5, 2 * kGB},
+             {"/h/me/docs", 80, 10 * kGB},
+             {"/h/me/videos", 1, 3 * kGB}}),
+       {"/h/me/videos > +2,980.00"}},
+      {"nothing grew by a megabyte", Home(2, 20 * kGB + 999'999, then.folders), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Grew(then, c.now), c.grew) << c.what;
+
+  // A folder the later analysis did not keep: below its limit now, shrunk
+  // by at least what it held less that limit; its row says the rest.
+  AnalysisRecord now = Home(3, 12 * kGB, {{"/h/me/docs", 80, 10 * kGB}});
+  const Changes shrunk = CompareAnalyses(then, now);
+  ASSERT_EQ(shrunk.folders.size(), 4u);
+  const ChangeRow& cache = shrunk.folders.back();
+  EXPECT_EQ(cache.path, "/h/me/.cache");
+  EXPECT_TRUE(cache.belowNow);
+  const ChangeTexts texts = TextsOf(cache, Language::English, NumberFormat{".", ","});
+  EXPECT_EQ(texts.megabytesNow, "< 20.00");
+  EXPECT_EQ(texts.filesNow, "");
+  EXPECT_EQ(texts.changeMegabytes, "< -4,980.00");
+  EXPECT_EQ(texts.changePercent, "");
+  EXPECT_EQ(BelowLimitNote(shrunk, Language::English, NumberFormat{".", ","}),
+            "< and >: a folder that an analysis did not keep held less than its limit (20.00 MB "
+            "then, 20.00 MB now); the change is at least what is shown");
+  // An analysis that kept no folders (from the text history): rows only.
+  now.folderLimit = 0;
+  EXPECT_TRUE(CompareAnalyses(then, now).folders.empty());
+}
+
+}  // namespace
+}  // namespace dw::testing

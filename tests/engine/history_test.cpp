@@ -75,6 +75,22 @@ TEST(History, ReadsBackWhatWasRecorded) {
   EXPECT_EQ(AnalysesOf(history, "/srv/ww"), 0u);
 }
 
+TEST(History, KeepsTheFoldersBelowTheRowsApart) {
+  const TempDir dir;
+  const HistoryDatabase history(dir / "history.sqlite", KeepEverything());
+  AnalysisRecord record = kMonday;
+  record.folders = {{"/srv/www/static", 4, 4000}, {"/srv/www/static/img", 3, 3000}};
+  record.folderLimit = 2000;
+  Recorded(history, record);
+  const std::vector<AnalysisRecord> read = LoadedAnalyses(history, "/srv");
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].folderLimit, 2000);
+  EXPECT_EQ(read[0].rows.size(), 3u);
+  ASSERT_EQ(read[0].folders.size(), 2u);
+  EXPECT_EQ(read[0].folders[1].path, "/srv/www/static/img");
+  EXPECT_EQ(read[0].folders[1].bytes, 3000);
+}
+
 // Every analysis a read finds is whole: all its rows, adding up to it.
 void ExpectWhole(const HistoryDatabase& history, const std::string& start, std::size_t rows) {
   for (const AnalysisRecord& record : LoadedAnalyses(history, start)) {
