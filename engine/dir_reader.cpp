@@ -83,6 +83,11 @@ std::vector<dev_t> DevtmpfsDevices() {
 // without crossing a mount point lies on the same file system, so it needs
 // no fstat to be told apart from a pseudo file system.
 enum Known : unsigned char { kNotOpened = 0, kUnchecked, kOrdinary, kSystem };
+// Beside the state: not opened below a directory known to lie on the same
+// mount (a mount point, the start, or opened without openat2), so it may be
+// the root of a mount.
+constexpr unsigned char kMayBeMountRoot = 0x10;
+constexpr unsigned char kStateBits = 0x0F;
 constexpr int kKnownFds = 1 << 16;  // descriptors beyond are checked each time
 std::atomic<unsigned char> sharedKnown[kKnownFds];
 // Off once openat2 fails where openat succeeds for another reason than a
@@ -126,6 +131,10 @@ DirReader::DirReader() : buffer_(new char[kBufferSize]), known_(sharedKnown) {}
 DirReader::~DirReader() = default;
 
 int DirReader::KnownOf(int fd) const {
+  return KnownBitsOf(fd) & kStateBits;
+}
+
+int DirReader::KnownBitsOf(int fd) const {
   if (fd < 0 || fd >= kKnownFds) return kNotOpened;
   return known_[fd].load(std::memory_order_relaxed);
 }
@@ -143,7 +152,9 @@ void DirReader::OwnDescriptorTable() {
   }
 }
 
-void DirReader::ShareKnown(const DirReader& from, int fd) { SetKnown(fd, from.KnownOf(fd)); }
+void DirReader::ShareKnown(const DirReader& from, int fd) {
+  SetKnown(fd, from.KnownBitsOf(fd));
+}
 
 void DirReader::ShareTableWith(const DirReader& other) {
   ownKnown_.reset();
@@ -167,7 +178,7 @@ int DirReader::Open(int parentFd, const char* name, bool followLinks) {
   const int fd = OpenAt(parentFd, name, flags);
   if (fd < 0) return fd;
   if (refused != 0 && refused != EXDEV) openat2Usable.store(false, std::memory_order_relaxed);
-  SetKnown(fd, kUnchecked);
+  SetKnown(fd, kUnchecked | kMayBeMountRoot);
   return fd;
 }
 
@@ -176,7 +187,7 @@ int DirReader::OpenBelow(int fd, const char* path, bool crossMounts) {
       OpenAt2(fd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW,
               RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH |
                   (crossMounts ? 0 : RESOLVE_NO_XDEV));
-  if (opened >= 0) SetKnown(opened, crossMounts ? kUnchecked : KnownOf(fd));
+  if (opened >= 0) SetKnown(opened, crossMounts ? kUnchecked | kMayBeMountRoot : KnownOf(fd));
   return opened;
 }
 
@@ -354,8 +365,44 @@ bool DirReader::IsSystemDirectory(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
   const bool system = IsSystemDevice(fd, st.st_dev);
-  if (k == kUnchecked) SetKnown(fd, system ? kSystem : kOrdinary);
+  if (k == kUnchecked) {
+    SetKnown(fd, (system ? kSystem : kOrdinary) | (KnownBitsOf(fd) & kMayBeMountRoot));
+  }
   return system;
+}
+
+bool DirReader::MayBeMountRoot(int fd) const {
+  // A descriptor beyond the table is not known: it may be anything.
+  return fd >= kKnownFds || (KnownBitsOf(fd) & kMayBeMountRoot) != 0;
+}
+
+bool DirReader::LoopsBack(int fd, int startFd, std::string_view above) {
+  if (!MayBeMountRoot(fd)) return false;
+  struct statx st {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &st) != 0) return false;
+  // Without the kernel's word (before Linux 5.8) any such directory is
+  // checked; with it, only the root of a mount can be one.
+  if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+      (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0) {
+    return false;
+  }
+  const dev_t device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  // The start directory, then each directory on the way down to the parent,
+  // looked up from the start by name: rare (mount points only) and short.
+  std::string path = ".";
+  for (std::size_t at = 0;;) {
+    struct stat a {};
+    if (::fstatat(startFd, path.c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == device &&
+        a.st_ino == st.stx_ino) {
+      return true;
+    }
+    if (at >= above.size()) return false;
+    std::size_t end = above.find('/', at);
+    if (end == std::string_view::npos) end = above.size();
+    path += '/';
+    path += above.substr(at, end - at);
+    at = end + 1;
+  }
 }
 
 bool DirReader::IsSystemDevice(int fd, dev_t dev) {

@@ -104,6 +104,17 @@ class DirReader {
   // True when fd lies on a pseudo file system (proc, sysfs, devtmpfs, ...),
   // which the scan does not enter.
   virtual bool IsSystemDirectory(int fd);
+  // Whether fd, which this reader opened, may be the root of a mount: it was
+  // not opened below a directory known to lie on the same mount.
+  bool MayBeMountRoot(int fd) const;
+  // True when the directory fd, opened below `above` (its parent's path below
+  // the start directory startFd, names joined by "/"; "" for the start), is
+  // the start directory or a directory on that way again: a bind mount that
+  // makes a folder its own descendant, which the walk would count twice and,
+  // mounted again below, without end. Costs nothing for a directory opened
+  // on its parent's mount; a directory on the way that cannot be found by
+  // name is no ancestor.
+  virtual bool LoopsBack(int fd, int startFd, std::string_view above);
   // The thread this reader serves has a descriptor table of its own: what
   // is known of its descriptors is kept here, apart from other readers.
   void OwnDescriptorTable();
@@ -119,6 +130,7 @@ class DirReader {
   bool IsSystemDevice(int fd, dev_t dev);
 
   int KnownOf(int fd) const;
+  int KnownBitsOf(int fd) const;  // with the mark beside the state
   void SetKnown(int fd, int known);
 
   int fd_ = -1;

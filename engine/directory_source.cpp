@@ -296,6 +296,10 @@ void RunStatBatch(DirReader& reader, StatBatch& batch, const std::atomic<bool>* 
   batch.state.notify_all();
 }
 
+DirListing AncestorLoop() {
+  return Unreadable(kUnreadLoop);
+}
+
 DirListing OpenFailure(int errnoValue) {
   if (IsDirectoryLevel(errnoValue)) return Unreadable(errnoValue);
   DirListing out;
@@ -325,6 +329,11 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
     DirEntry entry;
     bool listedAny = false;
     int listError = 0;
+    // A folder that can be listed but not searched (mode 0600): its entries
+    // cannot be looked at. It reads as unreadable, and every entry it lists
+    // is one not read; the listing goes on only to count them.
+    int unsearchable = 0;
+    std::int64_t names = 0;
     for (;;) {
       const int rc = reader.Next(entry);
       if (rc == 0) break;
@@ -337,6 +346,8 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
         return Unreadable();
       }
       if (excluding && filter->Excluded(entry.name, dirPath)) continue;
+      ++names;
+      if (unsearchable != 0) continue;
       if (entry.isDirectory) {
         out.subdirs.emplace_back(entry.name);
         continue;
@@ -347,7 +358,8 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
       }
       if (const int e = CountFile(out, entry.statError, entry.length, entry.links, entry.device,
                                   entry.inode)) {
-        return Unreadable(e);
+        unsearchable = e;
+        continue;
       }
       if (pool && out.files >= kSplitAfterFiles) {
         batches.emplace(reader, *pool, fd, cancel, out, filter && filter->countLinksOnce());
@@ -355,7 +367,12 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
       }
     }
     if (batches) {
-      if (const int e = batches->Replay()) return Unreadable(e);
+      if (const int e = batches->Replay()) unsearchable = e;
+    }
+    if (unsearchable != 0) {
+      DirListing unread = Unreadable(unsearchable);
+      unread.unreadEntries = names;
+      return unread;
     }
     if (listError != 0) {
       if (IsDirectoryLevel(listError)) return Unreadable(listError);
@@ -477,7 +494,19 @@ DirListing LocalDirectorySource::ReadChild(int depth, const std::string& name) {
   levels_.back().fd = fd;
   ++open_;
   Limit();
+  if (reader_.MayBeMountRoot(fd) && reader_.LoopsBack(fd, levels_[0].fd, PathBelowStart(level))) {
+    return AncestorLoop();
+  }
   return GetFileSpace(reader_, fd, nullptr, nullptr, filter(), PathForFilter());
+}
+
+std::string LocalDirectorySource::PathBelowStart(std::size_t level) const {
+  std::string path;
+  for (std::size_t k = 1; k < level && k < levels_.size(); ++k) {
+    if (!path.empty()) path += '/';
+    path += levels_[k].name;
+  }
+  return path;
 }
 
 std::string LocalDirectorySource::PathForFilter() const {

@@ -144,6 +144,11 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
 // The listing for a directory that could not be opened (errno).
 DirListing OpenFailure(int errnoValue);
 
+// The listing for a directory not entered because it is one of its own
+// ancestors (DirReader::LoopsBack): nothing in it counts, and it is told
+// as a folder not read.
+DirListing AncestorLoop();
+
 // Makes out the listing of a directory that failed with error `number` at
 // `statement`, with that error's text: nothing in it counts.
 void MarkFailed(DirListing& out, int number, long statement);
@@ -176,6 +181,8 @@ class LocalDirectorySource : public DirectorySource {
   void Truncate(std::size_t levels);
   // The directory read last as the walk names it, when the filter needs it.
   std::string PathForFilter() const;
+  // The path below the start directory of level's parent ("" for the start).
+  std::string PathBelowStart(std::size_t level) const;
   int EnsureOpen(std::size_t level);  // the level's descriptor or -errno
   void Limit();
 

@@ -57,6 +57,9 @@ void BlockProcessSignals();
 struct FdOwner {
   DirReader* reader = nullptr;
   int table = 0;
+  // The thread's id, for the others to reach its descriptors through
+  // /proc/self/task/<tid>/fd (a folder renamed meanwhile is found so).
+  pid_t tid = 0;
   std::mutex mu;
   std::vector<int> mail;  // to close, posted by threads of other tables
   std::atomic<bool> hasMail{false};

@@ -267,6 +267,18 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     batch.inode = c.describedInode;
   }
 
+  // Whether slot s, open as fd, is a bind mount of the start directory or
+  // of one of s's ancestors (see DirReader::LoopsBack).
+  bool LoopsBack(DirReader& r, const Slot* s, int fd) {
+    if (!s->parent || !r.MayBeMountRoot(fd)) return false;
+    // Relaxed: stored before any worker started (see OpenSlot).
+    const int root = rootFd.load(std::memory_order_relaxed);
+    if (root < 0) return false;
+    std::string above;
+    AppendPathBelow(s->parent, nullptr, above);
+    return r.LoopsBack(fd, root, above);
+  }
+
   // The directory of a batch listed on another table, opened here from
   // the start directory without following a symbolic link or leaving it,
   // if it is still the one listed; or -1.
@@ -394,12 +406,13 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     }
     if (s->holdsRef) {
       s->holdsRef = false;
-      if (Usable(p, c)) {
-        const int fd = r.Open(p->dir.fd, s->name.c_str(), false);
-        Release(p->dir);
-        return fd;
-      }
+      // Held until s is open: should the names lead nowhere any more (a
+      // folder renamed), the descriptor still does (see FollowHeld).
+      const int fd = Usable(p, c)      ? r.Open(p->dir.fd, s->name.c_str(), false)
+                     : c.reopened == p ? r.Open(c.reopenedFd, s->name.c_str(), false)
+                                       : Reopen(c, s);
       Release(p->dir);
+      return fd;
     }
     if (c.reopened == p) return r.Open(c.reopenedFd, s->name.c_str(), false);
     return Reopen(c, s);
@@ -444,6 +457,41 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       }
     }
     Release(a->dir);
+    // Not found by the names it had: it, or a folder above it, was renamed
+    // or moved since it was listed. A descriptor held of an ancestor still
+    // leads to it, wherever it went.
+    if (fd == -ENOENT || fd == -ENOTDIR) {
+      if (const int followed = FollowHeld(r, s); followed >= 0) fd = followed;
+    }
+    return fd;
+  }
+
+  // Opens s below the nearest ancestor whose descriptor a thread of the
+  // scan holds, in any table: through /proc/self/task/<tid>/fd/<n>, which
+  // opens the directory that descriptor is, not a name. -errno where no
+  // ancestor but the start is held, or the way down from there is gone.
+  int FollowHeld(DirReader& r, const Slot* s) {
+    std::vector<const Slot*> path;  // the levels between the held one and s
+    const Slot* a = s->parent;
+    // The start directory is no help: its name is the one already tried.
+    for (; a && a->parent; a = a->parent) {
+      if (a->dir.owner && a->dir.owner->tid != 0 && Pin(const_cast<SharedFd&>(a->dir))) break;
+      path.push_back(a);
+    }
+    if (!a || !a->parent) return -ENOENT;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/task/%d/fd/%d",
+                  static_cast<int>(a->dir.owner->tid), a->dir.fd);
+    const int base = r.Open(AT_FDCWD, link, true);
+    Release(const_cast<SharedFd&>(a->dir));
+    if (base < 0) return base;
+    const int at = OpenDown(
+        r, base, path.size(),
+        [&](std::size_t k) { return path[path.size() - 1 - k]->name.c_str(); },
+        [](std::size_t, int) { return false; });
+    const int fd = at < 0 ? at : r.Open(at, s->name.c_str(), false);
+    if (at >= 0 && at != base) r.Close(at);
+    r.Close(base);
     return fd;
   }
 
@@ -532,8 +580,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     const bool isWorker = !IsFront(c) && &c != &walk();
     c.listing = s;
     c.described = nullptr;
-    DirListing l = fd < 0
-                       ? OpenFailure(-fd)
+    DirListing l = fd < 0 ? OpenFailure(-fd)
+                   : LoopsBack(*c.reader, s, fd)
+                       ? AncestorLoop()
                        : GetFileSpace(*c.reader, fd, &cancel, &c.port, filter,
                                       filter && filter->needsPaths() ? SlotPath(s) : std::string());
     Children ch;
@@ -854,6 +903,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     if (ownTables.load() && !OwnTable(c, -1)) ownTables.store(false);
     c.fds.reader = c.reader.get();
     c.fds.table = tTable;
+    c.fds.tid = ::gettid();
     Slot* next = nullptr;
     while (!cancel.load()) {
       c.fds.CloseMail();
@@ -1000,6 +1050,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     }
     c.fds.reader = c.reader.get();
     c.fds.table = tTable;
+    c.fds.tid = ::gettid();
     return true;
   }
 
@@ -1177,6 +1228,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       if (!walk().reader) {
         walk().reader = NewReader();
         walk().fds.reader = walk().reader.get();
+        walk().fds.tid = ::gettid();
       }
       if (ClaimForWalk(s)) ReadSlot(walk(), s, false);
       return true;

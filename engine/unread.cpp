@@ -60,8 +60,8 @@ std::string UnreadReason(Language language, int error) {
   const bool german = language == Language::German;
   switch (error) {
     case kUnreadLoop:
-      return german ? "ist einer seiner eigenen Elternordner (Bind-Mount), nicht betreten"
-                    : "is one of its own parent folders (bind mount), not entered";
+      return german ? "derselbe Ordner wie einer darüber (Bind-Mount), nicht betreten"
+                    : "the same folder as one above it (a bind mount), not entered";
     case ENOENT:
     case ENOTDIR:
     case ELOOP:  // opened without following links: it has become one

@@ -178,7 +178,7 @@ TEST(ScanTree, ReaderFailuresFollowTheirRules) {
                 [](FaultyReader& f) { f.statErrors["l1"] = EACCES; },
                 {{"", "2", "1.50"}, {"/locked", "0", "0.00"}, {"/open", "2", "0.00"}},
                 {},
-                {1, 0, {{"/locked", EACCES}}, {"/locked"}}},
+                {1, 2, {{"/locked", EACCES}}, {"/locked"}}},
            Case{"a device error opening a folder",
                 [](FaultyReader& f) { f.openErrors["locked"] = EIO; },
                 {{"", "2", "1.50"}, {"/locked", "0", "0.00"}, {"/open", "2", "0.00"}},

@@ -45,8 +45,8 @@ TEST(UnreadTexts, EachFolderWithItsReasonAndHowManyMore) {
            Case{ELOOP, "während der Analyse verschwunden", "vanished during the analysis"},
            Case{EIO, "Ein-/Ausgabefehler des Geräts", "Device I/O error"},
            Case{ENOMEDIUM, "Gerät nicht verfügbar", "Device unavailable"},
-           Case{kUnreadLoop, "ist einer seiner eigenen Elternordner (Bind-Mount), nicht betreten",
-                "is one of its own parent folders (bind mount), not entered"},
+           Case{kUnreadLoop, "derselbe Ordner wie einer darüber (Bind-Mount), nicht betreten",
+                "the same folder as one above it (a bind mount), not entered"},
        }) {
     EXPECT_EQ(UnreadReason(Language::German, c.error), c.german);
     EXPECT_EQ(UnreadReason(Language::English, c.error), c.english);
