@@ -5,7 +5,9 @@
 // the file, the cost of recording one more (median of 21, against the
 // analysis), of reading and comparing with the last one as --changes does,
 // and of opening the changes window. Last, recording into no history yet.
-// Times in milliseconds on standard output.
+// With --quick, only the analysis (median of 3) and the cost of recording
+// it into no history and into one of 100 analyses of DIR, for a DIR such as
+// / that takes long to analyse. Times in milliseconds on standard output.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -77,8 +79,9 @@ double FileMegabytes(const fs::path& path) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: dirweigh-history-bench DIR\n");
+  const bool quick = argc == 3 && std::string(argv[2]) == "--quick";
+  if (argc != 2 && !quick) {
+    std::fprintf(stderr, "usage: dirweigh-history-bench DIR [--quick]\n");
     return 2;
   }
   char scratch[] = "/tmp/dirweigh-history-bench-XXXXXX";
@@ -88,7 +91,7 @@ int main(int argc, char** argv) {
   const dw::NumberFormat numbers = dw::SystemNumberFormat();
 
   dw::AnalysisRecord scanned;
-  const double scan = Median(5, [&] {
+  const double scan = Median(quick ? 3 : 5, [&] {
     dw::GridStore grid;
     dw::ResultTable table;
     QuietHost host(argv[1]);
@@ -96,7 +99,31 @@ int main(int argc, char** argv) {
         host, dw::RunTarget{grid, dw::SortOptions{}, table, dw::Language::English, numbers});
     scanned = dw::RecordOf(argv[1], totals, std::move(host.rows), dw::ScanOptions());
   });
-  std::printf("analysis of %s (%zu rows): %.2f ms\n", argv[1], scanned.rows.size(), scan);
+  std::printf("analysis of %s (%zu rows, %zu folders below them kept): %.2f ms\n", argv[1],
+              scanned.rows.size(), scanned.folders.size(), scan);
+  if (quick) {
+    // The cost beside a long scan: into no history and into one with 100
+    // analyses of DIR, one a day.
+    const double empty = Median(
+        21,
+        [&] {
+          dw::AnalysisRecord copy = scanned;
+          dw::RecordAnalysis(history, copy, stderr);
+        },
+        [&] { Fill(history, scanned, 0, 0); });
+    Fill(history, scanned, 100, 86400);
+    const double busy = Median(21, [&] {
+      dw::AnalysisRecord copy = scanned;
+      dw::RecordAnalysis(history, copy, stderr);
+    });
+    std::printf("recording into no history yet: %.3f ms = %.2f %% of the analysis\n", empty,
+                100.0 * empty / scan);
+    std::printf("recording into 100 analyses of it: %.3f ms = %.2f %% of the analysis\n", busy,
+                100.0 * busy / scan);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return 0;
+  }
 
   // One a day for 1,000 days (thinned as they come), and 1,000 within a
   // week (all kept, up to the file's bound).

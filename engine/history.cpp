@@ -232,4 +232,26 @@ std::vector<std::string> HistoryDatabase::Load(AnalysisRecord& record) const {
   return lines;
 }
 
+std::vector<HistoryDatabase::Size> HistoryDatabase::Sizes(const std::string& start,
+                                                          const std::string& path,
+                                                          std::vector<std::string>& lines) const {
+  std::vector<Size> sizes;
+  WithHistory(path_, limits_, false, false, false, lines, [&](SqliteDatabase& db) {
+    SqliteStatement list(db,
+                         "SELECT analysis.time, size.bytes FROM analysis"
+                         " JOIN start ON start.id = analysis.start"
+                         " LEFT JOIN folder ON folder.start = start.id AND folder.path = ?2"
+                         " LEFT JOIN size ON size.analysis = analysis.id AND size.folder = folder.id"
+                         " WHERE start.path = ?1 ORDER BY analysis.time, analysis.id");
+    list.Bind(1, start).Bind(2, RelativeToStart(start, path));
+    while (list.Step()) {
+      Size size;
+      size.time = list.Integer(0);
+      if (!list.IsNull(1)) size.bytes = list.Integer(1);
+      sizes.push_back(size);
+    }
+  });
+  return sizes;
+}
+
 }  // namespace dw

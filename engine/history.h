@@ -97,6 +97,16 @@ class HistoryDatabase {
   // Reads the rows and folders of the recorded analysis record.id into
   // record. Never throws; returns the lines for standard error.
   std::vector<std::string> Load(AnalysisRecord& record) const;
+  // The bytes of path, a row or a folder of start's analyses, in each
+  // analysis of start, oldest first: nullopt in one that has no row or kept
+  // no folder of that path. Never throws; the lines for standard error go
+  // to lines.
+  struct Size {
+    std::int64_t time = 0;
+    std::optional<std::int64_t> bytes;
+  };
+  std::vector<Size> Sizes(const std::string& start, const std::string& path,
+                          std::vector<std::string>& lines) const;
 
 
  private:

@@ -12,10 +12,13 @@
 
 #include "base/analysis_history.h"
 #include "dialogs/path_text.h"
+#include "engine/growth_trend.h"
+#include "engine/volumes.h"
 #include "shell/changes_model.h"
 #include "shell/list_window.h"
 #include "shell/main_window.h"
 #include "shell/save_display.h"
+#include "view/size_chart.h"
 
 namespace dw {
 
@@ -112,6 +115,14 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   notes_->hide();
   totals_ = NewPlainLabel(QString(), this);
   totals_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  chart_ = new SizeChart(this);
+  chart_->setObjectName("ChangesChart");
+  trend_ = NewPlainLabel(QString(), this);
+  trend_->setObjectName("ChangesTrend");
+  trend_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  trend_->hide();
+  connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { ShowSizesOf(current); });
 
   auto* top = new QHBoxLayout;
   top->addWidget(label);
@@ -121,7 +132,9 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   layout->addLayout(top);
   layout->addWidget(notes_);
   layout->addWidget(table_, 1);
+  layout->addWidget(chart_);
   layout->addWidget(totals_);
+  layout->addWidget(trend_);
   setTabOrder(dates_, table_);
 
   connect(dates_, &QComboBox::currentIndexChanged, this, &ChangesWindow::ShowSince);
@@ -130,6 +143,7 @@ ChangesWindow::ChangesWindow(AnalysisRecord now, const std::filesystem::path& hi
   } else {
     ShowSince(DefaultEarlier(earlier_, now_));
   }
+  ShowTrend();
   resize(PreferredSize());
 }
 
@@ -173,7 +187,9 @@ QSize ChangesWindow::PreferredSize() const {
           : notes_->heightForWidth(width - margins.left() - margins.right()) + layout()->spacing();
   const int height = dates_->sizeHint().height() + notes + header->sizeHint().height() +
                      rows * rowHeight + 2 * table_->frameWidth() + totals_->sizeHint().height() +
-                     2 * layout()->spacing() + margins.top() + margins.bottom();
+                     chart_->sizeHint().height() +
+                     (trend_->isHidden() ? 0 : trend_->sizeHint().height() + layout()->spacing()) +
+                     3 * layout()->spacing() + margins.top() + margins.bottom();
   return {width, height};
 }
 
@@ -211,6 +227,70 @@ void ChangesWindow::ShowSince(int index) {
   notes_->setVisible(!notes.isEmpty());
   totals_->setText(Q(ChangeTotalsLine(changes.totals, language_, numbers_)));
   table_->setAccessibleDescription(totals_->text());
+}
+
+namespace {
+
+// The bytes of path in record: a row's, else a kept folder's.
+std::optional<std::int64_t> BytesOf(const AnalysisRecord& record, const std::string& path) {
+  for (const std::vector<HistoryRow>* list : {&record.rows, &record.folders}) {
+    for (const HistoryRow& row : *list) {
+      if (row.path == path) return row.bytes;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ChangesWindow::ShowSizesOf(const QModelIndex& index) {
+  const std::string path = model_->pathOf(index);
+  std::vector<SizeChartPoint> points;
+  if (!path.empty()) {
+    std::vector<std::string> lines;
+    for (const HistoryDatabase::Size& size :
+         HistoryDatabase(history_).Sizes(now_.start, path, lines)) {
+      points.push_back({size.time, size.bytes});
+    }
+    PrintHistoryLines(lines, stderr);
+    // An analysis that was not recorded is shown all the same.
+    if (now_.id == 0) points.push_back({now_.time, BytesOf(now_, path)});
+  }
+  chart_->SetPoints(points, numbers_);
+  chart_->setAccessibleName(path.empty() ? QString()
+                                         : Q(Tr(language_, "Größe von ", "Size of ")) +
+                                               OneLineText(DisplayText(path)) +
+                                               Q(Tr(language_, " über die Zeit", " over time")));
+  // What the chart shows, for a screen reader: from the first size to the last.
+  QString summary;
+  const auto first = std::find_if(points.begin(), points.end(),
+                                  [](const SizeChartPoint& p) { return p.bytes.has_value(); });
+  const auto last = std::find_if(points.rbegin(), points.rend(),
+                                 [](const SizeChartPoint& p) { return p.bytes.has_value(); });
+  if (first != points.end()) {
+    summary = Q(Tr(language_, "Von ", "From ")) + Q(FormatMegabytes(*first->bytes, numbers_)) +
+              Q(Tr(language_, " MB am ", " MB on ")) + DateText(first->time) +
+              Q(Tr(language_, " auf ", " to ")) + Q(FormatMegabytes(*last->bytes, numbers_)) +
+              Q(Tr(language_, " MB am ", " MB on ")) + DateText(last->time) + ", " +
+              QString::number(points.size()) + Q(Tr(language_, " Analysen", " analyses"));
+  }
+  chart_->setAccessibleDescription(summary);
+}
+
+void ChangesWindow::ShowTrend() {
+  std::vector<SizeAt> sizes;
+  for (const AnalysisRecord& record : records_) {
+    if (record.id == now_.id || record.time > now_.time) continue;
+    if (SameScanOptions(record.options, now_.options)) sizes.push_back({record.time, record.bytes});
+  }
+  sizes.push_back({now_.time, now_.bytes});
+  VolumeSpace space;
+  const std::optional<double> days =
+      ReadSpace(now_.start, space) == 0
+          ? DaysUntilFull(sizes, static_cast<std::int64_t>(space.free))
+          : std::nullopt;
+  trend_->setText(days ? Q(FullInText(*days, language_)) : QString());
+  trend_->setVisible(days.has_value());
 }
 
 namespace {

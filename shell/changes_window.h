@@ -3,10 +3,12 @@
 // its files and megabytes, the change in megabytes and in percent, new, gone
 // and excluded rows marked, largest growth first, as a tree that opens to
 // the folders below each row that the analyses kept (at first down to the
-// folders where it grew), and a totals line of the change. The analyses of
-// the start directory are read when the window opens; the list of dates
-// picks the earlier one (the last one made with the same scan options at
-// first).
+// folders where it grew), and a totals line of the change. Below the tree,
+// the size of the chosen row or folder over every recorded analysis as a
+// small chart, and how soon the file system is full at the rate the tree
+// grew. The analyses of the start directory are read when the window
+// opens; the list of dates picks the earlier one (the last one made with
+// the same scan options at first).
 #pragma once
 
 #include <QComboBox>
@@ -26,6 +28,7 @@ namespace dw {
 class ListWindow;
 class MainWindow;
 class ChangesModel;
+class SizeChart;
 
 class ChangesWindow : public QWidget {
   Q_OBJECT
@@ -47,6 +50,11 @@ class ChangesWindow : public QWidget {
   // The scan options of the analysis, how the earlier one's differed, and
   // which of the two is incomplete; hidden when there is none of these.
   QLabel* notes() const { return notes_; }
+  // The chosen row's or folder's size over the analyses.
+  SizeChart* chart() const { return chart_; }
+  // "At this rate the file system is full in about N days"; hidden with
+  // fewer than three analyses of the last 30 days or without growth.
+  QLabel* trend() const { return trend_; }
   // The rows at the top of the tree, and the texts of row r, column by
   // column.
   int rowCount() const;
@@ -69,6 +77,10 @@ class ChangesWindow : public QWidget {
   // Each number column as wide as its widest text; the path column takes
   // what is left.
   void FitColumns();
+  // The chart of the row or folder at index.
+  void ShowSizesOf(const QModelIndex& index);
+  // The line of the trend, from the analyses made with now's options.
+  void ShowTrend();
 
   AnalysisRecord now_;
   std::filesystem::path history_;
@@ -81,6 +93,8 @@ class ChangesWindow : public QWidget {
   ChangesModel* model_ = nullptr;
   QLabel* notes_ = nullptr;
   QLabel* totals_ = nullptr;
+  SizeChart* chart_ = nullptr;
+  QLabel* trend_ = nullptr;
   std::array<int, 7> widths_{};
 };
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -64,7 +65,7 @@ const char kUsageLines[] =
     "Usage: dirweigh [DIR]\n"
     "       dirweigh --report FILE [--lang D|E] DIR...\n"
     "       dirweigh --csv DIR\n"
-    "       dirweigh --changes [--since DATE|N] [--csv] [--lang D|E] DIR\n"
+    "       dirweigh --changes [--since DATE|N] [--alert SIZE] [--csv] DIR\n"
     "       dirweigh --filesystems [--csv] [--lang D|E]\n";
 
 CommandLine WithAction(CommandLine::Action action) {
@@ -110,8 +111,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   parser.addOptions({exclude, oneFileSystem, linksOnce});
   const QCommandLineOption changes("changes");
   const QCommandLineOption since("since", {}, "DATE|N");
+  const QCommandLineOption alert("alert", {}, "SIZE");
   const QCommandLineOption noHistory("no-history");
-  parser.addOptions({changes, since, noHistory});
+  parser.addOptions({changes, since, noHistory, alert});
   const QCommandLineOption fileSystems("filesystems");
   parser.addOptions({fileSystems});
   // The error names the argument: its bytes, escaped only where it is shown.
@@ -136,7 +138,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.dirs.push_back(ArgumentBytes(dir));
   }
   for (const QString& name :
-       {QStringLiteral("report"), QStringLiteral("lang"), QStringLiteral("since")}) {
+       {QStringLiteral("report"), QStringLiteral("lang"), QStringLiteral("since"),
+        QStringLiteral("alert")}) {
     if (parser.values(name).size() > 1)
       return UsageError("--" + name.toStdString() + " given twice");
   }
@@ -149,6 +152,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   line.noHistory = parser.isSet(noHistory);
   if (parser.isSet(since) && !parser.isSet(changes)) {
     return UsageError("--since applies only to --changes");
+  }
+  if (parser.isSet(alert) && !parser.isSet(changes)) {
+    return UsageError("--alert applies only to --changes");
   }
   if (parser.isSet(fileSystems)) {
     if (parser.isSet(changes) || parser.isSet(report)) {
@@ -169,6 +175,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.since = ArgumentBytes(parser.value(since));
     if (parser.isSet(since) && !ChooseSince(line.since, {})) {
       return UsageError("--since takes a date (YYYY-MM-DD) or a number of analyses back");
+    }
+    if (parser.isSet(alert)) {
+      line.alertBytes = ParseSize(ArgumentBytes(parser.value(alert)));
+      if (!line.alertBytes) return UsageError("--alert takes a size such as 500M or 5G");
     }
     if (line.dirs.size() != 1) return UsageError("--changes takes exactly one directory");
     return line;
@@ -227,6 +237,9 @@ std::string HelpText() {
          "                   last one with the same scan options, else the last one\n"
          "  --since DATE|N   the earlier analysis: the last one on or before DATE\n"
          "                   (YYYY-MM-DD), or the N-th last\n"
+         "  --alert SIZE     with --changes: print the changes, and end with exit\n"
+         "                   status 3, only when the tree grew by more than SIZE\n"
+         "                   (500M, 5G: units of 1,000); else print nothing\n"
          "  --no-history     do not record this run in the history of analyses\n"
          "  --filesystems    list the mounted file systems the drive list offers, with\n"
          "                   their size, used and free space, as df does (with --csv:\n"
@@ -245,12 +258,68 @@ std::string HelpText() {
          "\n"
          "A relative DIR is taken from the current directory. Exit status: 0 when\n"
          "every DIR was written whole, 1 when any failed, or was written but not all\n"
-         "of its tree could be read, 2 for a wrong command line, 130 after Ctrl+C.\n"
+         "of its tree could be read, 2 for a wrong command line, 3 when --alert found\n"
+         "more growth, 130 after Ctrl+C.\n"
          "\n"
          "Every completed analysis is recorded in the SQLite database\n"
          "$XDG_STATE_HOME/dirweigh/history.sqlite (default ~/.local/state/dirweigh/):\n"
          "all of the last 30 days, then one a week, after a year one a month, within\n"
          "32 MiB. History=0 in section [Settings] of the settings file turns that off.\n";
+}
+
+std::optional<std::int64_t> ParseSize(std::string_view text) {
+  std::size_t at = 0;
+  std::int64_t whole = 0;
+  const auto digit = [&](std::size_t i) {
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+  };
+  if (!digit(0)) return std::nullopt;
+  for (; digit(at); ++at) {
+    if (whole > (INT64_MAX - 9) / 10) return std::nullopt;
+    whole = whole * 10 + (text[at] - '0');
+  }
+  // The fraction's first nine places: more than any unit needs.
+  std::int64_t fraction = 0, scale = 1;
+  if (at < text.size() && text[at] == '.') {
+    if (!digit(++at)) return std::nullopt;
+    for (; digit(at); ++at) {
+      if (scale < 1'000'000'000) {
+        fraction = fraction * 10 + (text[at] - '0');
+        scale *= 10;
+      }
+    }
+  }
+  std::int64_t unit = 1;
+  if (at < text.size()) {
+    switch (text[at] | 0x20) {
+      case 'k':
+        unit = 1'000;
+        break;
+      case 'm':
+        unit = 1'000'000;
+        break;
+      case 'g':
+        unit = 1'000'000'000;
+        break;
+      case 't':
+        unit = 1'000'000'000'000;
+        break;
+      default:
+        unit = 0;
+        break;
+    }
+    if (unit != 0) ++at;
+    if (at < text.size() && (text[at] | 0x20) == 'b') {
+      ++at;
+      if (unit == 0) unit = 1;
+    }
+    if (unit == 0) return std::nullopt;
+  }
+  if (at != text.size() || whole > INT64_MAX / unit) return std::nullopt;
+  // Units and scales are powers of ten, so one divides the other.
+  const std::int64_t part = unit >= scale ? fraction * (unit / scale) : fraction / (scale / unit);
+  if (whole * unit > INT64_MAX - part) return std::nullopt;
+  return whole * unit + part;
 }
 
 std::string VersionText() {

@@ -4,6 +4,7 @@
 // needs a display.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ struct CommandLine {
   ScanOptions options;
   std::string since;                 // --since DATE|N of --changes; "" the last analysis
   bool changesCsv = false;           // --changes with --csv
+  // --alert SIZE of --changes: print (and exit 3) only when the tree grew
+  // by more than this many bytes.
+  std::optional<std::int64_t> alertBytes;
   bool noHistory = false;            // --no-history: this run is not recorded
   bool csv = false;                  // --csv with --filesystems
 };
@@ -34,6 +38,11 @@ struct CommandLine {
 // argument's bytes come back unchanged in dirs and reportFile.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// A size as --alert takes it: a number of bytes, with a fraction and a
+// unit of 1,000 (K, M, G, T; a B after it may follow, any case): "5G",
+// "1.5M", "700000"; nullopt when the text is none.
+std::optional<std::int64_t> ParseSize(std::string_view text);
 
 // What --help prints: the usage lines, the options and the arguments.
 std::string HelpText();
@@ -48,6 +57,7 @@ namespace exit_code {
 inline constexpr int kOk = 0;
 inline constexpr int kFailed = 1;         // some directory or the output failed
 inline constexpr int kUsage = 2;          // the command line was wrong
+inline constexpr int kGrew = 3;           // --changes --alert: the tree grew by more
 inline constexpr int kInterrupted = 130;  // 128 + SIGINT, as shells report Ctrl+C
 }  // namespace exit_code
 

@@ -144,6 +144,7 @@ ChangesChoice ChangesChoiceOf(const CommandLine& line, const ProfileFile& settin
   choice.since = line.since;
   choice.csv = line.changesCsv;
   choice.options = line.options;
+  choice.alertBytes = line.alertBytes;
   choice.language =
       line.language ? *line.language : ReadLanguage(settings).value_or(Language::English);
   return choice;
@@ -160,6 +161,8 @@ int WriteChanges(const std::string& dir, const ChangesChoice& choice, HeadlessOu
   const std::vector<const AnalysisRecord*> earlier = EarlierAnalyses(read.analyses, *now);
   const int chosen = choice.since.empty() ? DefaultEarlier(earlier, *now)
                                           : ChooseSince(choice.since, earlier).value_or(-1);
+  // Watching for growth, no earlier analysis is no news.
+  if (chosen < 0 && choice.alertBytes) return code;
   if (chosen < 0) {
     const std::string none = NothingToCompare(dir, choice.since, earlier.size(), language);
     if (choice.csv) {
@@ -173,6 +176,8 @@ int WriteChanges(const std::string& dir, const ChangesChoice& choice, HeadlessOu
   AnalysisRecord then = *earlier[static_cast<std::size_t>(chosen)];
   PrintHistoryLines(history.Load(then), io.err);
   const Changes changes = CompareAnalyses(then, *now);
+  const bool grew = choice.alertBytes && changes.totals.change() > *choice.alertBytes;
+  if (choice.alertBytes && !grew) return code;
   const ComparisonNotes notes = NotesOf(then, *now, language);
   std::string out;
   if (choice.csv) {
@@ -207,7 +212,7 @@ int WriteChanges(const std::string& dir, const ChangesChoice& choice, HeadlessOu
     PrintHistoryLine("dirweigh: standard output: " + Failure::FromErrno(errno).text(), io.err);
     return exit_code::kFailed;
   }
-  return code;
+  return grew ? exit_code::kGrew : code;
 }
 
 }  // namespace dw

@@ -2,6 +2,8 @@
 // start directory, as a text table for a terminal or a cron mail, or as CSV.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/settings.h"
@@ -17,6 +19,8 @@ struct ChangesChoice {
   bool csv = false;
   ScanOptions options;  // of the analysis made now
   Language language = Language::English;
+  // Print only when the tree grew by more than this many bytes.
+  std::optional<std::int64_t> alertBytes;
 };
 
 // The choice of a --changes command line; the language is --lang's, else

@@ -108,13 +108,30 @@ std::unique_ptr<MainWindow> MainWindowWithAnalysis(Language language, bool withC
   window->controls().get<QAbstractButton>("StartButton")->click();
   QApplication::processEvents();
   if (withChanges) {
+    // Three earlier analyses a few days apart, each a little smaller, for
+    // the chart and the trend.
+    const HistoryDatabase history(env.folder / "history.sqlite");
+    for (int daysAgo = 3; daysAgo >= 1; --daysAgo) {
+      AnalysisRecord earlier = window->listWindow(2)->analysis();
+      earlier.id = 0;
+      earlier.time -= daysAgo * 86400;
+      earlier.bytes = 0;
+      for (HistoryRow& row : earlier.rows) {
+        row.bytes -= row.bytes / 40 * daysAgo;
+        earlier.bytes += row.bytes;
+      }
+      for (HistoryRow& folder : earlier.folders) folder.bytes -= folder.bytes / 40 * daysAgo;
+      history.Record(earlier);
+    }
     Sized(tree / "photos" / "2025" / "city.jpg", 187'400'000);
     Sized(tree / "downloads" / "installer.iso", 8'200'000);
     fs::remove_all(tree / "archive");
     Sized(tree / "games" / "save.dat", 31'000'000);
     window->controls().get<QAbstractButton>("StartButton")->click();
     QApplication::processEvents();
-    OpenChangesWindow(*window, *window->listWindow(2));
+    ChangesWindow* changes = OpenChangesWindow(*window, *window->listWindow(2));
+    // The chart of a row that every analysis has.
+    changes->table()->setCurrentIndex(changes->indexOf((tree / "photos").string()));
     QApplication::processEvents();
   }
   return window;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <cmath>
+#include <ctime>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,7 +17,10 @@
 
 #include "dialogs/controls.h"
 #include "shell/row_actions.h"
+#include "engine/volumes.h"
+#include "tests/support/history_records.h"
 #include "tests/support/main_window_harness.h"
+#include "view/size_chart.h"
 
 namespace dw::testing {
 namespace {
@@ -91,6 +96,8 @@ TEST_F(ChangesWindowTest, ShowsEachRowsChangeLargestGrowthFirst) {
   EXPECT_EQ(rows[3], (QStringList{QString::fromStdString(At("old logs")), "1", "", "0.70", "",
                                   "-0.70", "gone"}));
   EXPECT_EQ(changes->totals()->text().toStdString(), "Change: +1.05 Megabyte (+38.87 %), +1 Files");
+  // Two analyses are too few for a rate of growth.
+  EXPECT_FALSE(changes->trend()->isVisibleTo(changes));
 
   // Beside its list window, and the list's own commands still work on it.
   const QMdiSubWindow* listSub = h->window->subWindowOf(list);
@@ -211,6 +218,38 @@ TEST_F(ChangesWindowTest, ShowsTheRowsAsATreeOpenedToWhereItGrew) {
   EXPECT_TRUE(changes->table()->isExpanded(img.parent().parent()));
   EXPECT_EQ(changes->currentPath(), At("www/static/img"));
   EXPECT_FALSE(changes->indexOf(At("www/static/css")).isValid());
+}
+
+TEST_F(ChangesWindowTest, ShowsTheChosenSizeOverTimeAndWhenTheFileSystemIsFull) {
+  StartIn("E");
+  // A gigabyte a day for three days, recorded; the present analysis not.
+  const HistoryDatabase history(h->history());
+  const std::int64_t now = std::time(nullptr);
+  const auto analysis = [&](int daysAgo) {
+    const std::int64_t www = 5'000'000'000 - std::int64_t{daysAgo} * 1'000'000'000;
+    return Analysis(now - daysAgo * 86400, tree.string(), {{tree.string(), 1, 1000}, {At("www"), 9, www}});
+  };
+  for (int daysAgo = 3; daysAgo >= 1; --daysAgo) Recorded(history, analysis(daysAgo));
+  ChangesWindow changes(analysis(0), h->history(), Language::English, EnglishNumbers());
+  // Where it grew is chosen, and its chart has every analysis.
+  ASSERT_EQ(changes.currentPath(), At("www"));
+  ASSERT_EQ(changes.chart()->points().size(), 4u);
+  EXPECT_EQ(changes.chart()->points().back().bytes, 5'000'000'000);
+  EXPECT_EQ(changes.chart()->accessibleName().toStdString(), "Size of " + At("www") + " over time");
+  EXPECT_TRUE(changes.chart()->accessibleDescription().startsWith("From 2,000.00 MB on "));
+  changes.table()->setCurrentIndex(changes.indexOf(tree.string()));
+  EXPECT_EQ(changes.chart()->points().front().bytes, 1000);
+
+  // The free space over a gigabyte a day (the disk's free space may move a
+  // little meanwhile).
+  VolumeSpace space;
+  ASSERT_EQ(ReadSpace(tree.string(), space), 0);
+  const double days = std::max(1.0, std::round(static_cast<double>(space.free) / 1e9));
+  EXPECT_TRUE(changes.trend()->isVisibleTo(&changes));
+  const std::string trend = changes.trend()->text().toStdString();
+  const std::string said = "At this rate the file system is full in about ";
+  ASSERT_EQ(trend.substr(0, said.size()), said);
+  EXPECT_NEAR(std::stod(trend.substr(said.size())), days, 1.0) << trend;
 }
 
 TEST_F(ChangesWindowTest, EscAndCtrlF4CloseIt) {

@@ -472,6 +472,45 @@ TEST(Program, SaysWhereItGrewToTheFolderThatGrew) {
                 ",total,3,4,37000000,77000000,40000000,108.11\r\n");
 }
 
+TEST(CommandLine, AlertTakesASizeInUnitsOfAThousand) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> bytes;
+  } cases[] = {{"5G", 5'000'000'000}, {"1.5M", 1'500'000}, {"700000", 700'000},
+               {"10kb", 10'000},      {"2TB", 2'000'000'000'000}, {"0.000001K", 0},
+               {"12B", 12},           {"", std::nullopt},  {"5 G", std::nullopt},
+               {"-1G", std::nullopt}, {"1.G", std::nullopt}, {"G", std::nullopt},
+               {"5X", std::nullopt},  {"99999999999T", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseSize(c.text), c.bytes) << c.text;
+  EXPECT_EQ(ParseCommandLine({"dirweigh", "--changes", "--alert", "5G", "/srv"}).alertBytes,
+            5'000'000'000);
+  EXPECT_EQ(ParseCommandLine({"dirweigh", "--changes", "--alert", "lots", "/srv"}).action,
+            CommandLine::Action::UsageError);
+  EXPECT_EQ(ParseCommandLine({"dirweigh", "--csv", "--alert", "5G", "/srv"}).action,
+            CommandLine::Action::UsageError);
+}
+
+// --changes --alert in cron: silent unless the tree grew by more than the size.
+TEST(Program, AlertsOnlyWhenTheTreeGrewByMoreThanTheSize) {
+  const TempDir scratch;
+  std::filesystem::create_directories(scratch / "tree");
+  WriteBytes(scratch / "tree" / "f", std::string(1000, 'x'));
+  const std::string tree = (scratch / "tree").string();
+  ProgramRun run = RunProgram({"--changes", "--alert", "1M", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out + run.err, "");  // nothing earlier: no news
+  std::filesystem::resize_file(scratch / "tree" / "f", 2'500'000);
+  run = RunProgram({"--changes", "--alert", "3M", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  std::filesystem::resize_file(scratch / "tree" / "f", 5'000'000);
+  run = RunProgram({"--changes", "--alert", "2M", tree}, scratch.path());
+  EXPECT_EQ(run.exitCode, exit_code::kGrew);
+  EXPECT_EQ(run.out.substr(0, run.out.find(" since ")), "Changes in " + tree);
+  EXPECT_NE(run.out.find("Change: +2.50 Megabyte"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(Program, AHistoryThatCannotBeWrittenCostsOnlyTheRecord) {
   const TempDir scratch;
   std::filesystem::create_directories(scratch / "tree");

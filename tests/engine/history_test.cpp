@@ -91,6 +91,32 @@ TEST(History, KeepsTheFoldersBelowTheRowsApart) {
   EXPECT_EQ(read[0].folders[1].bytes, 3000);
 }
 
+TEST(History, GivesTheSizesOfARowOrFolderOverItsAnalyses) {
+  const TempDir dir;
+  const HistoryDatabase history(dir / "history.sqlite", KeepEverything());
+  for (int day = 0; day < 4; ++day) {
+    AnalysisRecord record = Analysis(day, "/srv", {{"/srv", 1, 1}, {"/srv/www", 1, 100 + day}});
+    // Kept on the first, third and fourth day: below the limit on the second.
+    if (day != 1) record.folders = {{"/srv/www/img", 1, 50 + day}};
+    record.folderLimit = 10;
+    Recorded(history, record);
+  }
+  Recorded(history, Analysis(9, "/other", {{"/other/www", 1, 5}}));
+  std::vector<std::string> lines;
+  const auto bytes = [&](const std::string& path) {
+    std::vector<std::string> seen;
+    for (const HistoryDatabase::Size& size : history.Sizes("/srv", path, lines)) {
+      seen.push_back(std::to_string(size.time) + ":" +
+                     (size.bytes ? std::to_string(*size.bytes) : "-"));
+    }
+    return seen;
+  };
+  EXPECT_EQ(bytes("/srv/www"), (std::vector<std::string>{"0:100", "1:101", "2:102", "3:103"}));
+  EXPECT_EQ(bytes("/srv/www/img"), (std::vector<std::string>{"0:50", "1:-", "2:52", "3:53"}));
+  EXPECT_EQ(bytes("/srv/none"), (std::vector<std::string>{"0:-", "1:-", "2:-", "3:-"}));
+  EXPECT_TRUE(lines.empty());
+}
+
 // Every analysis a read finds is whole: all its rows, adding up to it.
 void ExpectWhole(const HistoryDatabase& history, const std::string& start, std::size_t rows) {
   for (const AnalysisRecord& record : LoadedAnalyses(history, start)) {
