@@ -13,11 +13,9 @@
 #include <string>
 #include <string_view>
 
-namespace dw {
+#include "view/display_text.h"
 
-inline QString DisplayText(std::string_view bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+namespace dw {
 
 inline QByteArray PathBytes(std::string_view path) {
   return QByteArray(path.data(), static_cast<qsizetype>(path.size()));

@@ -6,11 +6,11 @@
 #include <array>
 
 #include "base/analysis_history.h"
-#include "dialogs/path_text.h"
 #include "engine/changes.h"
 #include "shell/headless_analysis.h"
 #include "shell/save_display.h"
 #include "shell/terminal_text.h"
+#include "view/display_text.h"
 #include "view/system_locale.h"
 
 namespace dw {
@@ -68,7 +68,7 @@ std::string PlainPercent(const ChangeRow& row) {
 // A file or a pipe gets the name as it is; a terminal must not obey it. A
 // folder below the limit on one side has no numbers there, nor a change.
 std::string CsvRow(const ChangeRow& row, std::string_view status, bool terminal) {
-  const std::string name = DisplayText(row.path).toStdString();
+  const std::string name = DisplayUtf8(row.path);
   const auto number = [](bool known, std::int64_t n) { return known ? std::to_string(n) : ""; };
   const bool both = !row.belowThen && !row.belowNow;
   return CsvField(terminal ? TerminalText(name) : name) + ',' + std::string(status) + ',' +

@@ -4,10 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/path_text.h"
-#include "engine/utf8.h"
 #include "shell/headless_analysis.h"
 #include "shell/terminal_text.h"
+#include "view/display_text.h"
 
 namespace dw {
 
@@ -16,19 +15,6 @@ namespace {
 // Numbers as programs read them, whatever the user's locale: "." and no
 // grouping.
 const NumberFormat kMachineNumbers{".", ""};
-
-// A name as the list shows it: a byte that is not part of valid UTF-8 as
-// U+FFFD. Valid UTF-8 comes back as it is from that decoding, but for a byte
-// order mark in front, which a path from the start directory never has.
-std::string ShownName(const std::string& path) {
-  bool valid = path.rfind("\xef\xbb\xbf", 0) != 0;
-  for (std::size_t i = 0; valid && i < path.size();) {
-    const std::size_t length = SequenceLength(path, i);
-    valid = length > 0;
-    i += length;
-  }
-  return valid ? path : DisplayText(path).toStdString();
-}
 
 // The records in the walk's order, each but its percent, which waits for
 // the total.
@@ -39,7 +25,7 @@ class CsvRows {
   void Add(const std::string& path, std::int64_t files, std::int64_t bytes) {
     const std::size_t at = text_.size();
     // A file or a pipe gets the name as it is; a terminal must not obey it.
-    const std::string name = ShownName(path);
+    const std::string name = DisplayUtf8(path);
     text_ += CsvField(terminal_ ? TerminalText(name) : name);
     text_ += ',';
     text_ += FormatCount(files);

@@ -4,10 +4,10 @@
 #include <array>
 #include <cerrno>
 
-#include "dialogs/path_text.h"
 #include "engine/failure.h"
 #include "shell/headless_report.h"
 #include "shell/terminal_text.h"
+#include "view/display_text.h"
 #include "view/system_locale.h"
 
 namespace dw {
@@ -18,7 +18,7 @@ namespace {
 // characters, as the lists show it, and on a terminal its control
 // characters escaped, as --csv writes names.
 std::string CsvRoot(const std::string& root, const HeadlessOutput& io) {
-  const std::string text = DisplayText(root).toStdString();
+  const std::string text = DisplayUtf8(root);
   return io.outTerminal ? TerminalText(text) : text;
 }
 
