@@ -192,15 +192,33 @@ NumberFormat ReportNumberFormat(const NumberFormat& shown) {
 std::string ReportTableLine(const std::array<std::string, 4>& texts) {
   const NumberFormat asShown;  // the same on both sides: numbers stay as they are
   std::string line;
-  for (std::size_t f = 0; f < texts.size(); ++f) line += ReportField(f, texts[f], asShown, asShown);
+  for (std::size_t f = 0; f < texts.size(); ++f) AppendReportField(line, f, texts[f], asShown, asShown);
   return line;
+}
+
+void AppendReportField(std::string& line, std::size_t field, std::string_view text,
+                       const NumberFormat& shown, const NumberFormat& report) {
+  std::string swapped;
+  if (field > 0 && (shown.decimal != report.decimal || shown.group != report.group)) {
+    swapped = WithSeparators(text, shown, report);
+    text = swapped;
+  }
+  const std::size_t width = kReportFieldWidths[field];
+  const std::size_t end = line.size() + width;
+  // Printable ASCII is its own Windows-1252 (most names, every number):
+  // copied as it is, without a text made for it.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    line.append(text.substr(0, width));
+  } else {
+    line.append(std::string_view(ReportText(text)).substr(0, width));
+  }
+  line.resize(end, ' ');
 }
 
 std::string ReportField(std::size_t field, std::string_view text, const NumberFormat& shown,
                         const NumberFormat& report) {
-  std::string written =
-      field == 0 ? ReportText(text) : ReportText(WithSeparators(text, shown, report));
-  written.resize(kReportFieldWidths[field], ' ');
+  std::string written;
+  AppendReportField(written, field, text, shown, report);
   return written;
 }
 
@@ -269,7 +287,7 @@ std::string ReportBlock(Language language, const ListSnapshot& list, std::string
   const NumberFormat numbers = ReportNumberFormat(list.numbers);
   for (const auto& row : list.rows) {
     for (std::size_t f = 0; f < row.size(); ++f) {
-      block += ReportField(f, row[f], list.numbers, numbers);
+      AppendReportField(block, f, row[f], list.numbers, numbers);
     }
     block += "\r\n";
   }

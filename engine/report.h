@@ -88,6 +88,9 @@ std::string_view ReportBlockEnd();
 // field's width.
 std::string ReportField(std::size_t field, std::string_view text, const NumberFormat& shown,
                         const NumberFormat& report);
+// The same appended to line.
+void AppendReportField(std::string& line, std::size_t field, std::string_view text,
+                       const NumberFormat& shown, const NumberFormat& report);
 
 // The line the report writes where the block before it was cut short (a
 // kill in the middle of a save), in the language of the block that follows.

@@ -210,20 +210,21 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
     totals_.totalFiles += listing.files;
     totals_.branchFiles += listing.files;
     statement = 2010;
-    if (depth == 0 && grid_ != nullptr) {
+    if (depth == 0) {
       // One row for the start directory and one per subdirectory, known now:
       // room for them all at once instead of moving the rows as they come.
       const std::size_t rows = 1 + listing.subdirs.size();
-      grid_->reserve(static_cast<int>(
-          std::min<std::size_t>(rows + static_cast<std::size_t>(grid_->rowCount()), INT_MAX)));
-      try {
-        totals_.rowBytes.reserve(totals_.rowBytes.size() + rows);
-        totals_.rowFiles.reserve(totals_.rowFiles.size() + rows);
-      } catch (const std::exception&) {
-        // They grow as they come.
+      host_.RowsComing(rows);
+      if (grid_ != nullptr) {
+        grid_->reserve(static_cast<int>(
+            std::min<std::size_t>(rows + static_cast<std::size_t>(grid_->rowCount()), INT_MAX)));
+        try {
+          totals_.rowBytes.reserve(totals_.rowBytes.size() + rows);
+          totals_.rowFiles.reserve(totals_.rowFiles.size() + rows);
+        } catch (const std::exception&) {
+          // They grow as they come.
+        }
       }
-    }
-    if (depth == 0) {
       WriteRow(path_, totals_.branchFiles, totals_.dirBytes, statement, {2020, 2060, 20100});
       statement = 20140;
       totals_.branchBytes = 0;

@@ -38,6 +38,9 @@ class ScanHost : public ErrorReporter {
   // The top-level subdirectory the walk enters next, by the path its row
   // will show; called right after SetProgress. For progress displays.
   virtual void EnteringTopLevel(const std::string& path) { (void)path; }
+  // How many rows the walk will write, once it knows (the start directory's
+  // listing read), so that they get room at once.
+  virtual void RowsComing(std::size_t rows) { (void)rows; }
   // A row has been written with these exact totals (the grid keeps only the
   // rounded megabytes).
   virtual void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) {

@@ -49,8 +49,8 @@ std::string_view Tail(std::string_view text, std::size_t keep) {
 // standard error, progress on a terminal, each row to the mode.
 class HeadlessHost : public ScanHost {
  public:
-  HeadlessHost(std::string dir, HeadlessOutput& io, RowWriter row)
-      : dir_(std::move(dir)), io_(io), row_(std::move(row)) {}
+  HeadlessHost(std::string dir, HeadlessOutput& io, RowSink& rows)
+      : dir_(std::move(dir)), io_(io), rows_(rows) {}
   ~HeadlessHost() override { ClearProgress(); }
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
@@ -92,8 +92,9 @@ class HeadlessHost : public ScanHost {
     std::fflush(io_.err);
     progressShown_ = true;
   }
+  void RowsComing(std::size_t rows) override { rows_.Expect(rows); }
   void RowWritten(const std::string& path, std::int64_t files, std::int64_t bytes) override {
-    row_(path, files, bytes);
+    rows_.Row(path, files, bytes);
   }
 
   // Takes the progress line away, before anything else is written.
@@ -109,7 +110,7 @@ class HeadlessHost : public ScanHost {
  private:
   std::string dir_;
   HeadlessOutput& io_;
-  RowWriter row_;
+  RowSink& rows_;
   int percent_ = 0;
   int failures_ = 0;
   bool progressShown_ = false;
@@ -208,8 +209,37 @@ NumberFormat NumbersOf(const HeadlessOutput& io) {
   return io.numbers ? *io.numbers : SystemNumberFormat();
 }
 
+namespace {
+
+// The mode's rows, and for the history the rows themselves.
+class KeptRows : public RowSink {
+ public:
+  KeptRows(RowSink& mode, bool keep) : mode_(mode), keep_(keep) {}
+  void Expect(std::size_t rows) override {
+    mode_.Expect(rows);
+    if (!keep_) return;
+    try {
+      kept_.reserve(rows);
+    } catch (const std::exception&) {
+      // They grow as they come.
+    }
+  }
+  void Row(const std::string& path, std::int64_t files, std::int64_t bytes) override {
+    mode_.Row(path, files, bytes);
+    if (keep_) kept_.push_back({path, files, bytes});
+  }
+  std::vector<HistoryRow> Take() { return std::move(kept_); }
+
+ private:
+  RowSink& mode_;
+  bool keep_;
+  std::vector<HistoryRow> kept_;
+};
+
+}  // namespace
+
 std::optional<Analysis> Analyse(const std::string& dir, HeadlessOutput& io,
-                                const ScanOptions& options, const RowWriter& row,
+                                const ScanOptions& options, RowSink& modeRows,
                                 bool wantRecord) {
   const std::optional<StartCheck> start =
       UnlessInterrupted<StartCheck>([dir, oneFileSystem = options.oneFileSystem] {
@@ -228,11 +258,8 @@ std::optional<Analysis> Analyse(const std::string& dir, HeadlessOutput& io,
   }
   const bool recording = io.recordHistory && !io.history.empty();
   const bool keepRows = wantRecord || recording;
-  std::vector<HistoryRow> rows;
-  HeadlessHost host(dir, io, [&](const std::string& path, std::int64_t files, std::int64_t bytes) {
-    row(path, files, bytes);
-    if (keepRows) rows.push_back({path, files, bytes});
-  });
+  KeptRows rows(modeRows, keepRows);
+  HeadlessHost host(dir, io, rows);
   std::unique_ptr<DirectorySource> own;
   DirectorySource& source = io.source != nullptr ? *io.source : *(own = NewDirectorySource());
   analysis.walked = RunRows(host, dir, analysis.totals, source, options, start->device);
@@ -245,7 +272,7 @@ std::optional<Analysis> Analyse(const std::string& dir, HeadlessOutput& io,
                       "\n");
   }
   if (!interrupted.load() && host.failures() == 0 && keepRows) {
-    AnalysisRecord record = RecordOf(dir, analysis.totals, std::move(rows), options);
+    AnalysisRecord record = RecordOf(dir, analysis.totals, rows.Take(), options);
     if (recording) {
       host.ClearProgress();
       RecordAnalysis(io.history, record, io.err);

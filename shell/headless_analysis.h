@@ -47,11 +47,16 @@ bool WriteOut(std::string_view bytes, HeadlessOutput& io);
 // Digit grouping and decimal separator: io's, else the user's.
 NumberFormat NumbersOf(const HeadlessOutput& io);
 
-// A row of an analysis as the walk writes it: the path its row shows
-// (bytes), the files and the exact bytes of its part of the tree, in the
-// walk's order.
-using RowWriter =
-    std::function<void(const std::string& path, std::int64_t files, std::int64_t bytes)>;
+// What a mode makes of the rows of an analysis, as the walk writes them.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // How many rows will come, once the walk knows: room for them at once.
+  virtual void Expect(std::size_t rows) { (void)rows; }
+  // The next row in the walk's order: the path it shows (bytes), the files
+  // and the exact bytes of its part of the tree.
+  virtual void Row(const std::string& path, std::int64_t files, std::int64_t bytes) = 0;
+};
 
 struct Analysis {
   ScanTotals totals;
@@ -66,7 +71,7 @@ struct Analysis {
   std::optional<AnalysisRecord> record;
 };
 
-// Analyses dir (absolute), each row to `row` as it comes, progress and
+// Analyses dir (absolute), each row to `rows` as it comes, progress and
 // failures on io.err; when it went to its end without a failure, recorded in
 // the history where io says so, and its record kept when wantRecord. nullopt, with a line on io.err, when
 // dir cannot be opened. After Ctrl+C (while dir is opened too) it ends early
@@ -74,7 +79,7 @@ struct Analysis {
 // of the file system, happens off the calling thread, so that Ctrl+C is
 // taken at once even on a mount that no longer answers.
 std::optional<Analysis> Analyse(const std::string& dir, HeadlessOutput& io,
-                                const ScanOptions& options, const RowWriter& row,
+                                const ScanOptions& options, RowSink& rows,
                                 bool wantRecord = false);
 
 }  // namespace dw

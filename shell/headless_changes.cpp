@@ -131,8 +131,11 @@ std::string NothingToCompare(const std::string& dir, const std::string& since, s
 int AnalyseForChanges(const std::string& dir, HeadlessOutput& io, const ScanOptions& options,
                       std::optional<AnalysisRecord>& now) {
   const InterruptGuard guard;
-  std::optional<Analysis> analysis = Analyse(
-      dir, io, options, [](const std::string&, std::int64_t, std::int64_t) {}, true);
+  // The record keeps the rows; nothing else is made of them.
+  struct None : RowSink {
+    void Row(const std::string&, std::int64_t, std::int64_t) override {}
+  } none;
+  std::optional<Analysis> analysis = Analyse(dir, io, options, none, true);
   if (!analysis) return exit_code::kFailed;
   if (Interrupted()) return exit_code::kInterrupted;
   now = std::move(analysis->record);

@@ -25,6 +25,19 @@ std::size_t Characters(std::string_view text) {
 
 namespace {
 
+// A block's rows as the walk writes them.
+class BlockRows : public RowSink {
+ public:
+  explicit BlockRows(ReportRows& rows) : rows_(rows) {}
+  void Expect(std::size_t rows) override { rows_.Reserve(rows); }
+  void Row(const std::string& path, std::int64_t files, std::int64_t bytes) override {
+    rows_.Add(path, files, bytes);
+  }
+
+ private:
+  ReportRows& rows_;
+};
+
 // True when path is "-" or names the file that out writes to.
 bool NamesStandardOutput(const std::string& path, std::FILE* out) {
   if (path == "-") return true;
@@ -91,11 +104,8 @@ int WriteReports(const std::string& file, Language language, const std::vector<s
   for (const std::string& dir : dirs) {
     // Each row's line made as the walk writes it; shares and order at the end.
     ReportRows rows(numbers);
-    const std::optional<Analysis> analysis =
-        Analyse(dir, io, options,
-                [&rows](const std::string& path, std::int64_t files, std::int64_t bytes) {
-                  rows.Add(path, files, bytes);
-                });
+    BlockRows sink(rows);
+    const std::optional<Analysis> analysis = Analyse(dir, io, options, sink);
     if (!analysis) {
       failed = true;
       continue;

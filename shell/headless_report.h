@@ -89,6 +89,8 @@ int WriteFileSystems(const std::vector<Volume>& volumes, Language language, bool
 // One CSV field: quoted, with inner quotes doubled, when it holds a comma, a
 // quote, a semicolon, a tab or a line break; else as it is.
 std::string CsvField(std::string_view text);
+// The same appended to out.
+void AppendCsvField(std::string& out, std::string_view text);
 
 // The number of characters of UTF-8 text (bytes that do not continue one).
 std::size_t Characters(std::string_view text);

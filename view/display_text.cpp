@@ -4,14 +4,22 @@
 
 namespace dw {
 
-std::string DisplayUtf8(std::string_view bytes) {
-  bool asItIs = bytes.substr(0, 3) != "\xef\xbb\xbf";
-  for (std::size_t i = 0; asItIs && i < bytes.size();) {
+bool ShownAsItIs(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xef\xbb\xbf") return false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t length = SequenceLength(bytes, i);
-    asItIs = length > 0;
+    if (length == 0) return false;
     i += length;
   }
-  return asItIs ? std::string(bytes) : DisplayText(bytes).toStdString();
+  return true;
+}
+
+std::string DisplayUtf8(std::string_view bytes) {
+  return ShownAsItIs(bytes) ? std::string(bytes) : DisplayText(bytes).toStdString();
 }
 
 }  // namespace dw

@@ -13,9 +13,12 @@ inline QString DisplayText(std::string_view bytes) {
   return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// DisplayText as UTF-8. Valid UTF-8 comes back as it is (without going
-// through QString, for the many names of a report), but for a byte order
-// mark in front, which the decoding drops.
+// Whether DisplayText gives back bytes as they are: valid UTF-8 that does
+// not begin with a byte order mark (which the decoding drops).
+bool ShownAsItIs(std::string_view bytes);
+
+// DisplayText as UTF-8, without going through QString where the bytes are
+// shown as they are (for the many names of a report).
 std::string DisplayUtf8(std::string_view bytes);
 
 }  // namespace dw

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -593,6 +594,32 @@ TEST(HeadlessCsv, EqualBytesGoByPathAndATreeWithoutBytesHasNoShares) {
     }
     EXPECT_EQ(rows, c.rows) << c.name;
   }
+}
+
+// Many rows of equal bytes whose paths agree far beyond the start
+// directory and part at every place of an eight-byte step, one name the
+// start of another, bytes above 0x7F among them: by path, byte by byte.
+TEST(HeadlessCsv, ManyRowsOfEqualBytesGoByPathByteForByte) {
+  const FixtureTree tree;
+  std::vector<std::string> names;
+  const std::string common = "a-rather-long-common-start-";
+  for (int i = 0; i < 24; ++i) {
+    names.push_back(common + std::string(static_cast<std::size_t>(i % 9), 'x') + char('a' + i % 5));
+  }
+  for (const char* extra : {"a", "ab", "a\xc3\xa4", "a\x7f", "b", "a-rather-long-common-start"}) {
+    names.push_back(extra);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) tree.File(name + "/f", 100);
+  Streams s;
+  ASSERT_EQ(WriteCsv(tree.root(), s.io), exit_code::kOk);
+  std::vector<std::string> rows;
+  for (const auto& record : ParseCsv(s.out.text())) {
+    if (record[0] == "path" || record[0] == tree.root()) continue;
+    rows.push_back(record[0].substr(tree.root().size() + 1));
+  }
+  EXPECT_EQ(rows, names);
 }
 
 TEST(HeadlessCsv, QuotesOnlyTheFieldsThatNeedIt) {
