@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <optional>
 
@@ -15,6 +16,27 @@
 #include "engine/scanner.h"
 
 namespace dw {
+
+void NameList::push_back(std::string_view name) {
+  if (!store_ || store_.use_count() > 1) {
+    auto fresh = std::make_shared<Store>();
+    if (store_) *fresh = *store_;
+    store_ = std::move(fresh);
+  }
+  Store& s = *store_;
+  if (s.bytes.size() + name.size() + 1 > UINT32_MAX) throw std::bad_alloc();
+  // Room first, so that a failure leaves the list as it was.
+  if (s.ends.size() == s.ends.capacity()) s.ends.reserve(2 * s.ends.size() + 16);
+  s.bytes.reserve(s.bytes.size() + name.size() + 1);  // grows by doubling
+  s.bytes.append(name);
+  s.bytes.push_back('\0');
+  s.ends.push_back(static_cast<std::uint32_t>(s.bytes.size() - 1));
+}
+
+bool NameList::operator==(const NameList& o) const {
+  if (size() != o.size()) return false;
+  return size() == 0 || store_ == o.store_ || store_->bytes == o.store_->bytes;
+}
 
 namespace {
 
@@ -153,7 +175,7 @@ class Batches {
   int Replay() {
     Wait();
     Count();
-    for (std::string& name : late_) out_.subdirs.push_back(std::move(name));
+    for (const std::string& name : late_) out_.subdirs.push_back(name);
     return unreadable_;
   }
 
@@ -349,7 +371,7 @@ DirListing GetFileSpace(DirReader& reader, int fd, const std::atomic<bool>* canc
       ++names;
       if (unsearchable != 0) continue;
       if (entry.isDirectory) {
-        out.subdirs.emplace_back(entry.name);
+        out.subdirs.push_back(entry.name);
         continue;
       }
       if (batches) {
@@ -482,14 +504,14 @@ DirListing LocalDirectorySource::ReadStart(const std::string& path) {
   return GetFileSpace(reader_, fd, nullptr, nullptr, filter(), PathForFilter());
 }
 
-DirListing LocalDirectorySource::ReadChild(int depth, const std::string& name) {
+DirListing LocalDirectorySource::ReadChild(int depth, std::string_view name) {
   if (depth < 1 || static_cast<std::size_t>(depth) > levels_.size()) return OpenFailure(EINVAL);
   const auto level = static_cast<std::size_t>(depth);
   Truncate(level);
   const int parent = EnsureOpen(level - 1);
-  levels_.push_back({name, -1});
+  levels_.push_back({std::string(name), -1});
   if (parent < 0) return OpenFailure(-parent);
-  const int fd = reader_.Open(parent, name.c_str(), false);
+  const int fd = reader_.Open(parent, levels_.back().name.c_str(), false);
   if (fd < 0) return OpenFailure(-fd);
   levels_.back().fd = fd;
   ++open_;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,39 @@
 #include "engine/scan_options.h"
 
 namespace dw {
+
+// A listing's subdirectory names, one after another in one buffer, each
+// ended by a NUL: 4 bytes a name beside the name itself, where a vector of
+// strings took 32 and an allocation for every name of 16 bytes or more.
+// Copies share the names, which never change once listed (a copy made
+// while names are still added gets its own).
+class NameList {
+ public:
+  std::size_t size() const { return store_ ? store_->ends.size() : 0; }
+  bool empty() const { return size() == 0; }
+  std::string_view operator[](std::size_t k) const {
+    const std::uint32_t from = k == 0 ? 0 : store_->ends[k - 1] + 1;
+    return {store_->bytes.data() + from, store_->ends[k] - from};
+  }
+  // The name ended by its NUL, for the system's calls.
+  const char* c_str(std::size_t k) const {
+    return store_->bytes.data() + (k == 0 ? 0 : store_->ends[k - 1] + 1);
+  }
+  // Throws bad_alloc, also for names beyond 4 GB in all.
+  void push_back(std::string_view name);
+  // What the names take: their bytes, their ends and the buffers' headers.
+  std::size_t bytes() const {
+    return store_ ? store_->bytes.capacity() + 4 * store_->ends.capacity() + sizeof(Store) : 0;
+  }
+  bool operator==(const NameList& o) const;
+
+ private:
+  struct Store {
+    std::string bytes;
+    std::vector<std::uint32_t> ends;  // where each name's NUL is
+  };
+  std::shared_ptr<Store> store_;
+};
 
 struct DirListing {
   enum class Outcome : std::uint8_t {
@@ -25,7 +59,7 @@ struct DirListing {
   Outcome outcome = Outcome::Read;
   std::int64_t files = 0;
   std::int64_t bytes = 0;
-  std::vector<std::string> subdirs;
+  NameList subdirs;
   // For Unreadable: the errno of the open or listing that failed; 0 for a
   // directory left out on purpose (a system directory, another file system,
   // a walk that is stopping).
@@ -48,7 +82,7 @@ class DirectorySource {
   virtual DirListing ReadStart(const std::string& path) = 0;
   // The subdirectory `name` of the directory the walk reached last at
   // depth - 1 (depth >= 1).
-  virtual DirListing ReadChild(int depth, const std::string& name) = 0;
+  virtual DirListing ReadChild(int depth, std::string_view name) = 0;
   // The walk is over (complete or stopped): end any helpers and let go of
   // every descriptor. A later ReadStart begins afresh.
   virtual void Close() {}
@@ -168,7 +202,7 @@ class LocalDirectorySource : public DirectorySource {
   ~LocalDirectorySource() override;
 
   DirListing ReadStart(const std::string& path) override;
-  DirListing ReadChild(int depth, const std::string& name) override;
+  DirListing ReadChild(int depth, std::string_view name) override;
   void Close() override { Truncate(0); }
 
   int openDescriptors() const { return open_; }

@@ -270,12 +270,12 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // Whether slot s, open as fd, is a bind mount of the start directory or
   // of one of s's ancestors (see DirReader::LoopsBack).
   bool LoopsBack(DirReader& r, const Slot* s, int fd) {
-    if (!s->parent || !r.MayBeMountRoot(fd)) return false;
+    if (!s->parent() || !r.MayBeMountRoot(fd)) return false;
     // Relaxed: stored before any worker started (see OpenSlot).
     const int root = rootFd.load(std::memory_order_relaxed);
     if (root < 0) return false;
     std::string above;
-    AppendPathBelow(s->parent, nullptr, above);
+    AppendPathBelow(s->parent(), nullptr, above);
     return r.LoopsBack(fd, root, above);
   }
 
@@ -320,22 +320,24 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
 
   void Unref(Block* b, const Context& c, int n = 1) { blocks.Unref(b, &c == &walk(), n); }
 
-  // Descriptors still open in b: the start directory's, and parents of
-  // subdirectories nobody opened. At the end of the scan the threads are
-  // gone, and with them their own tables' descriptors.
+  // The descriptor of b's directory if it is still open: the start
+  // directory's, or a parent of subdirectories nobody opened. At the end of
+  // the scan the threads are gone, and with them their own tables'
+  // descriptors.
   void CloseLeftOpen(Block& b, bool atEnd = false) {
-    for (std::size_t k = 0; k < b.count; ++k) {
-      SharedFd& d = b.slots[k].dir;
-      if (d.refs.load() > 0) {
-        if (!atEnd || d.owner->table == tTable) {
-          LetGo(d);
-        } else {
-          parents.Release();
-        }
+    SharedFd& d = b.dir;
+    if (d.refs.load() > 0) {
+      if (!atEnd || d.owner->table == tTable) {
+        LetGo(d);
+      } else {
+        parents.Release();
       }
-      d.refs.store(0);
     }
+    d.refs.store(0);
   }
+
+  // The descriptor a's subdirectories open from, while a has them.
+  static SharedFd* DirOf(const Slot* a) { return a->kids ? &a->kids->dir : nullptr; }
 
   Context& walk() { return *contexts.back(); }
   bool IsFront(const Context& c) const { return c.index == front; }
@@ -382,8 +384,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // start directory's, which every reading thread has.
   bool Usable(const Slot* a, const Context& c) const {
     // Relaxed: settled before the first worker starts.
-    if (!a->parent) return !ownTables.load(std::memory_order_relaxed) || c.fds.table != 0;
-    return a->dir.owner && a->dir.owner->table == c.fds.table;
+    if (!a->parent()) return !ownTables.load(std::memory_order_relaxed) || c.fds.table != 0;
+    const SharedFd* d = DirOf(a);
+    return d && d->owner && d->owner->table == c.fds.table;
   }
 
   static bool OwnTable(Context& c, int keep) {
@@ -396,25 +399,26 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // reopened by name from the nearest ancestor that still has one open.
   int OpenSlot(Context& c, Slot* s) {
     DirReader& r = *c.reader;
-    Slot* p = s->parent;
+    Slot* p = s->parent();
     if (!p) {  // the start directory
-      const int fd = r.Open(AT_FDCWD, s->name.c_str(), true);
+      const int fd = r.Open(AT_FDCWD, s->cname(), true);
       // Before any worker starts on its table (a big start directory's
       // batches start them while it is listed); release: for Work's acquire.
       if (fd >= 0) rootFd.store(fd, std::memory_order_release);
       return fd;
     }
-    if (s->holdsRef) {
+    if (s->holdsRef) {  // a slot of its parent's listing, which kept its descriptor
       s->holdsRef = false;
       // Held until s is open: should the names lead nowhere any more (a
       // folder renamed), the descriptor still does (see FollowHeld).
-      const int fd = Usable(p, c)      ? r.Open(p->dir.fd, s->name.c_str(), false)
-                     : c.reopened == p ? r.Open(c.reopenedFd, s->name.c_str(), false)
+      SharedFd& d = s->home->dir;
+      const int fd = Usable(p, c)      ? r.Open(d.fd, s->cname(), false)
+                     : c.reopened == p ? r.Open(c.reopenedFd, s->cname(), false)
                                        : Reopen(c, s);
-      Release(p->dir);
+      Release(d);
       return fd;
     }
-    if (c.reopened == p) return r.Open(c.reopenedFd, s->name.c_str(), false);
+    if (c.reopened == p) return r.Open(c.reopenedFd, s->cname(), false);
     return Reopen(c, s);
   }
 
@@ -423,27 +427,29 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // next sibling this thread takes.
   int Reopen(Context& c, Slot* s) {
     DirReader& r = *c.reader;
-    Slot* p = s->parent;
+    Slot* p = s->parent();
     std::vector<Slot*>& path = c.scratch;
     path.clear();
     Slot* a = p;
     // The start directory's stays open until the scan ends.
-    while (!(Usable(a, c) && Pin(a->dir))) {
-      if (!a->parent) return -EBADF;  // never: every reading thread has it
+    SharedFd* held = DirOf(a);
+    while (!held || !Usable(a, c) || !Pin(*held)) {
+      if (!a->parent()) return -EBADF;  // never: every reading thread has it
       path.push_back(a);
-      a = a->parent;
+      a = a->parent();
+      held = DirOf(a);
     }
-    const int base = a->dir.fd;
+    const int base = held->fd;
     int at = base;
     // Several levels in one call where it can: a thread of its own table
     // often reads below a directory another opened.
     if (path.size() > 1 && BelowInOneCall(c, r, a, p, at)) path.clear();
     at = OpenDown(
-        r, at, path.size(), [&](std::size_t k) { return path[path.size() - 1 - k]->name.c_str(); },
+        r, at, path.size(), [&](std::size_t k) { return path[path.size() - 1 - k]->cname(); },
         [](std::size_t, int) { return false; });
     int fd = at;
     if (at >= 0) {
-      fd = r.Open(at, s->name.c_str(), false);
+      fd = r.Open(at, s->cname(), false);
       if (at != base) {
         if (ownTables.load(std::memory_order_relaxed) && &c != &walk() && !IsFront(c)) {  // see Usable
           // Held through s's block, which holds its parent's.
@@ -456,7 +462,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         }
       }
     }
-    Release(a->dir);
+    Release(*held);
     // Not found by the names it had: it, or a folder above it, was renamed
     // or moved since it was listed. A descriptor held of an ancestor still
     // leads to it, wherever it went.
@@ -472,24 +478,28 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // ancestor but the start is held, or the way down from there is gone.
   int FollowHeld(DirReader& r, const Slot* s) {
     std::vector<const Slot*> path;  // the levels between the held one and s
-    const Slot* a = s->parent;
+    const Slot* a = s->parent();
+    SharedFd* held = nullptr;
     // The start directory is no help: its name is the one already tried.
-    for (; a && a->parent; a = a->parent) {
-      if (a->dir.owner && a->dir.owner->tid != 0 && Pin(const_cast<SharedFd&>(a->dir))) break;
+    for (; a && a->parent(); a = a->parent()) {
+      SharedFd* d = DirOf(a);
+      if (d && d->owner && d->owner->tid != 0 && Pin(*d)) {
+        held = d;
+        break;
+      }
       path.push_back(a);
     }
-    if (!a || !a->parent) return -ENOENT;
+    if (!held) return -ENOENT;
     char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/task/%d/fd/%d",
-                  static_cast<int>(a->dir.owner->tid), a->dir.fd);
+    std::snprintf(link, sizeof link, "/proc/self/task/%d/fd/%d", static_cast<int>(held->owner->tid),
+                  held->fd);
     const int base = r.Open(AT_FDCWD, link, true);
-    Release(const_cast<SharedFd&>(a->dir));
+    Release(*held);
     if (base < 0) return base;
     const int at = OpenDown(
-        r, base, path.size(),
-        [&](std::size_t k) { return path[path.size() - 1 - k]->name.c_str(); },
+        r, base, path.size(), [&](std::size_t k) { return path[path.size() - 1 - k]->cname(); },
         [](std::size_t, int) { return false; });
-    const int fd = at < 0 ? at : r.Open(at, s->name.c_str(), false);
+    const int fd = at < 0 ? at : r.Open(at, s->cname(), false);
     if (at >= 0 && at != base) r.Close(at);
     r.Close(base);
     return fd;
@@ -506,9 +516,9 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     Unref(home, c);
   }
 
-  // Opens p below its ancestor a, open in this thread's table, in one call;
-  // false where that did not work (a mount point or a link on the way, a
-  // path too long), to be opened a name at a time.
+  // Opens p below its ancestor a, open in this thread's table as `at`, in
+  // one call; false where that did not work (a mount point or a link on the
+  // way, a path too long), to be opened a name at a time.
   bool BelowInOneCall(Context& c, DirReader& r, const Slot* a, const Slot* p, int& at) {
     std::string& below = c.below;
     below.clear();
@@ -518,7 +528,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
       return false;
     }
     if (below.size() >= PATH_MAX) return false;
-    const int fd = r.OpenBelow(a->dir.fd, below.c_str());
+    const int fd = r.OpenBelow(at, below.c_str());
     if (fd < 0) return false;
     at = fd;
     return true;
@@ -529,7 +539,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     const unsigned old = s->state.fetch_or(kDropped);
     if ((old & (kPhase | kDropped)) == kPending && s->holdsRef) {
       s->holdsRef = false;
-      Release(s->parent->dir);
+      Release(s->home->dir);
     }
   }
 
@@ -603,32 +613,40 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // its linked files kept in s. False where a worker ran out of memory;
   // elsewhere that makes l a failure of its own.
   bool MakeChildren(Slot* s, DirListing& l, bool isWorker, Children& ch) {
-    std::int64_t nameBytes = NameBytes(l);
+    s->extra.reset();  // a worker's earlier try may have left one
+    if (l.number != 0 || l.statement != 0 || l.unreadError != 0 || l.unreadEntries != 0 ||
+        !l.linked.empty()) {
+      try {
+        auto extra = std::make_unique<SlotExtra>();
+        extra->number = l.number;
+        extra->statement = l.statement;
+        extra->unreadError = l.unreadError;
+        extra->unreadEntries = l.unreadEntries;
+        extra->linked = std::move(l.linked);
+        s->extra = std::move(extra);
+      } catch (const std::bad_alloc&) {
+        if (isWorker) return false;
+        l = OutOfMemory();  // which needs no extra record (see HandOver)
+      }
+    }
+    const std::int64_t nameBytes = NameBytes(l);
     if (l.outcome != DirListing::Outcome::Unreadable && !l.subdirs.empty()) {
       try {
         ch.n = l.subdirs.size();
         // The walk's hold and this thread's, until it has queued them.
-        ch.block = blocks.New(ch.n, s, 2);
+        ch.block = blocks.New(std::move(l.subdirs), s, 2);
         ch.kids = ch.block->slots.get();
-        for (std::size_t k = 0; k < ch.n; ++k) ch.kids[k].name = std::move(l.subdirs[k]);
+        // At most a quarter of the budget: a big folder alone must not stop
+        // the read-ahead, since then the walk would read it all through the
+        // front reader, one directory at a time, with its memory spent anyway.
+        ch.block->charge = std::min(nameBytes, static_cast<std::int64_t>(limits.nameBytes / 4));
       } catch (const std::bad_alloc&) {
         if (isWorker) return false;
         ch = Children{};
         l = OutOfMemory();
-        nameBytes = 0;
+        s->extra.reset();
       }
     }
-    if (!l.linked.empty()) {
-      try {
-        s->linked = std::make_unique<std::vector<LinkedFile>>(std::move(l.linked));
-      } catch (const std::bad_alloc&) {
-        l = OutOfMemory();
-      }
-    }
-    // At most a quarter of the budget: a big folder alone must not stop
-    // the read-ahead, since then the walk would read it all through the
-    // front reader, one directory at a time, with its memory spent anyway.
-    s->nameBytes = std::min(nameBytes, static_cast<std::int64_t>(limits.nameBytes / 4));
     return true;
   }
 
@@ -637,15 +655,19 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // closes it.
   void KeepOrClose(Context& c, Slot* s, int fd, const Children& ch) {
     if (fd < 0) return;
-    const bool root = s->parent == nullptr;
-    if (!root && (ch.n == 0 || !parents.TryKeep())) {
+    const bool root = s->parent() == nullptr;
+    if (ch.n == 0 || (!root && !parents.TryKeep())) {
+      // Relaxed: nothing reads it after the start directory's listing when
+      // that has no subdirectories (no batch, no worker to start).
+      if (root) rootFd.store(-1, std::memory_order_relaxed);
       c.reader->Close(fd);
       return;
     }
     if (root) parents.KeepStart();
-    s->dir.fd = fd;
-    s->dir.owner = &c.fds;
-    s->dir.refs.store(static_cast<int>(ch.n) + (root ? 1 : 0));
+    SharedFd& d = ch.block->dir;
+    d.fd = fd;
+    d.owner = &c.fds;
+    d.refs.store(static_cast<int>(ch.n) + (root ? 1 : 0));
     for (std::size_t k = 0; k < ch.n; ++k) ch.kids[k].holdsRef = true;
   }
 
@@ -653,14 +675,8 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   // had dropped it meanwhile: then so is everything below.
   bool MarkDone(Context& c, Slot* s, const DirListing& l, const Children& ch, bool counted) {
     s->outcome = l.outcome;
-    s->number = l.number;
-    s->statement = static_cast<std::int32_t>(l.statement);
-    s->unreadError = l.unreadError;
-    s->unreadEntries = static_cast<std::int32_t>(l.unreadEntries);
     s->files = l.files;
     s->bytes = l.bytes;
-    s->children = ch.kids;
-    s->childCount = ch.n;
     s->kids = ch.block;
     // A directory without subdirectories holds nothing beyond its slot,
     // which its parent's listing made: however many of them are read
@@ -668,7 +684,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     s->readAhead = counted && ch.n > 0;
     if (s->readAhead) {
       ahead.fetch_add(1);
-      aheadBytes.fetch_add(s->nameBytes);
+      aheadBytes.fetch_add(ch.block->charge);
     }
     // The first guess relaxed, which the compare-exchange checks; that one
     // releases the slot's fields to whoever sees it done (the walk's and
@@ -683,7 +699,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     if (!(old & kDropped)) return true;
     if (s->readAhead) {
       ahead.fetch_sub(1);
-      aheadBytes.fetch_sub(s->nameBytes);
+      aheadBytes.fetch_sub(ch.block->charge);
     }
     for (std::size_t k = 0; k < ch.n; ++k) DropFresh(&ch.kids[k]);
     if (ch.block) Unref(ch.block, c, 2);  // nobody else knew of them
@@ -766,7 +782,7 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   }
 
   Slot* ReadSlot(Context& c, Slot* s, bool counted) {
-    if (!s->parent && !sized) SizeFromLimits();
+    if (!s->parent() && !sized) SizeFromLimits();
     // Whether this read waits on a slow file system, while more workers
     // could still be called in for one.
     // (Relaxed: a hint; NoteDiskReads' compare-exchange decides.)
@@ -776,10 +792,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
     const std::int64_t began = watch ? MonotonicNs() : 0;
     const int fd = OpenSlot(c, s);
     // Relaxed: the front reader's, before it starts the first worker.
-    if (!s->parent && fd >= 0 && OnRemoteFileSystem(fd)) {
+    if (!s->parent() && fd >= 0 && OnRemoteFileSystem(fd)) {
       slowStreak.store(kRemoteSlowStreak, std::memory_order_relaxed);
       oneTable.store(true, std::memory_order_relaxed);
-    } else if (!s->parent && fd >= 0 && ownTables.load() && RemoteMountBelow(fd)) {
+    } else if (!s->parent() && fd >= 0 && ownTables.load() && RemoteMountBelow(fd)) {
       oneTable.store(true, std::memory_order_relaxed);
     }
     // The open alone: a whole read also waits for the threads that stat a
@@ -1121,15 +1137,15 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         case kPending:
           if (x->holdsRef) {
             x->holdsRef = false;
-            Release(x->parent->dir);
+            Release(x->home->dir);
           }
           break;
         case kDone:
           if (x->readAhead) {
             ahead.fetch_sub(1);
-            aheadBytes.fetch_sub(x->nameBytes);
+            aheadBytes.fetch_sub(x->kids->charge);
           }
-          for (std::size_t k = 0; k < x->childCount; ++k) stack.push_back(&x->children[k]);
+          for (std::size_t k = 0; k < x->childCount(); ++k) stack.push_back(x->child(k));
           if (x->kids) {
             try {
               retired.push_back(x->kids);
@@ -1148,12 +1164,13 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void DropRest(Slot* s) {
-    const std::size_t n = s->childCount;
+    Block* b = s->kids;
+    if (!b) return;
     // Relaxed: the cursor is the walk's own; others only start searches there.
-    for (std::size_t k = s->cursor.load(std::memory_order_relaxed); k < n; ++k) {
-      Drop(&s->children[k]);
+    for (std::size_t k = b->cursor.load(std::memory_order_relaxed); k < b->count; ++k) {
+      Drop(&b->slots[k]);
     }
-    s->cursor.store(n, std::memory_order_relaxed);
+    b->cursor.store(b->count, std::memory_order_relaxed);
   }
 
   // Takes back the walk's request for s if the front reader has not taken it.
@@ -1263,25 +1280,32 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   DirListing HandOver(Slot* s) {
     Withdraw(s);
     DirListing out;
+    const SlotExtra* extra = s->extra.get();
     if (s->outcome == DirListing::Outcome::Failed) {
-      MarkFailed(out, s->number, s->statement);
+      // Without its extra record: out of memory where it was read.
+      if (extra) {
+        MarkFailed(out, extra->number, extra->statement);
+      } else {
+        MarkFailed(out, err::kOutOfMemory, 3060);
+      }
     } else {
       out.outcome = s->outcome;
       out.files = s->files;
       out.bytes = s->bytes;
-      out.unreadError = s->unreadError;
-      out.unreadEntries = s->unreadEntries;
-      if (s->linked) out.linked = std::move(*s->linked);
+      if (extra) {
+        out.unreadError = extra->unreadError;
+        out.unreadEntries = extra->unreadEntries;
+        out.linked = std::move(s->extra->linked);
+      }
     }
     if (s->readAhead) {
       ahead.fetch_sub(1);
-      aheadBytes.fetch_sub(s->nameBytes);
+      aheadBytes.fetch_sub(s->kids->charge);
     }
     chain.push_back(s);
     walkAt.store(s, std::memory_order_release);  // for the searches' acquire
     AfterWalkMoved();
-    out.subdirs.reserve(s->childCount);
-    for (std::size_t k = 0; k < s->childCount; ++k) out.subdirs.push_back(s->children[k].name);
+    if (s->kids) out.subdirs = s->kids->names;  // shared, not copied
     return out;
   }
 
@@ -1417,8 +1441,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
     m.ownFilter.emplace(*filter());
     m.filter = &*m.ownFilter;
   }
-  Slot* root = m.blocks.NewFixed(nullptr);
-  root->name = path;
+  Slot* root = m.blocks.NewFixed(nullptr, path);
   Impl::Context& front = *m.contexts[static_cast<std::size_t>(threads)];
   try {
     front.reader = m.NewReader();
@@ -1430,7 +1453,7 @@ DirListing ReadAheadSource::ReadStart(const std::string& path) {
   return m.Take(root, waitHook_);
 }
 
-DirListing ReadAheadSource::ReadChild(int depth, const std::string& name) {
+DirListing ReadAheadSource::ReadChild(int depth, std::string_view name) {
   Impl& m = *impl_;
   if (depth < 1 || static_cast<std::size_t>(depth) > m.chain.size()) return OpenFailure(EINVAL);
   const auto level = static_cast<std::size_t>(depth);
@@ -1447,20 +1470,20 @@ DirListing ReadAheadSource::ReadChild(int depth, const std::string& name) {
     m.chain.resize(level);
     m.blocks.FreeDeferred();
   }
-  const std::size_t n = parent->childCount;
-  const std::size_t from = parent->cursor.load(std::memory_order_relaxed);  // the walk's own
+  Block* kids = parent->kids;
+  const std::size_t n = kids ? kids->count : 0;
+  // Relaxed: the walk's own.
+  const std::size_t from = kids ? kids->cursor.load(std::memory_order_relaxed) : 0;
   std::size_t at = from;
-  while (at < n && parent->children[at].name != name) ++at;
+  while (at < n && kids->names[at] != name) ++at;
   if (at == n) {
     // Not a directory the parent's listing named: read it on the spot.
-    Slot* s = m.blocks.NewFixed(parent);
-    s->name = name;
-    return m.Take(s, waitHook_);
+    return m.Take(m.blocks.NewFixed(parent, name), waitHook_);
   }
-  for (std::size_t k = from; k < at; ++k) m.Drop(&parent->children[k]);
-  parent->cursor.store(at + 1, std::memory_order_relaxed);
+  for (std::size_t k = from; k < at; ++k) m.Drop(&kids->slots[k]);
+  kids->cursor.store(at + 1, std::memory_order_relaxed);
   if (at > from) m.AfterWalkMoved();
-  return m.Take(&parent->children[at], waitHook_);
+  return m.Take(&kids->slots[at], waitHook_);
 }
 
 int ReadAheadWorkerCount() {

@@ -76,7 +76,7 @@ class ReadAheadSource : public DirectorySource {
   ~ReadAheadSource() override;
 
   DirListing ReadStart(const std::string& path) override;
-  DirListing ReadChild(int depth, const std::string& name) override;
+  DirListing ReadChild(int depth, std::string_view name) override;
   // Cancels the threads and closes every descriptor; a thread still inside
   // a system call after stopWaitMs is left to end on its own, and the last
   // one out closes what is left. A new scan never waits for them.

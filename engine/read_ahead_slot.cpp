@@ -6,19 +6,30 @@
 
 namespace dw {
 
+namespace {
+
+// Relaxed: the cursor is the walk's own; a search only starts there.
+// searchFrom is only touched under the search lock, held alone. (No
+// block can go meanwhile: frees wait for that lock.)
+std::size_t CursorOf(const Slot* s) {
+  return s->kids ? s->kids->cursor.load(std::memory_order_relaxed) : 0;
+}
+std::size_t SearchFromOf(const Slot* s) {
+  return s->kids ? s->kids->searchFrom.load(std::memory_order_relaxed) : 0;
+}
+
+}  // namespace
+
 Slot* FindUnread(Slot* node, int visits, std::vector<SearchStep>& stack) {
   if (!node) return nullptr;
   bool leftOne = false;
-  // Relaxed: the cursor is the walk's own; a search only starts there.
-  // searchFrom is only touched under the search lock, held alone.
-  std::size_t from = node->cursor.load(std::memory_order_relaxed);
+  std::size_t from = CursorOf(node);
   while (node && visits > 0) {
     stack.clear();
-    stack.push_back(
-        {node, std::max(from, node->searchFrom.load(std::memory_order_relaxed)), false, true});
+    stack.push_back({node, std::max(from, SearchFromOf(node)), false, true});
     while (!stack.empty() && visits > 0) {
       SearchStep& top = stack.back();
-      if (top.next >= top.at->childCount) {
+      if (top.next >= top.at->childCount()) {
         // Marked once it is known, so that later searches skip the whole
         // subtree instead of walking the read part ahead of the walk again.
         const bool settled = top.whole && top.settled;
@@ -27,22 +38,22 @@ Slot* FindUnread(Slot* node, int visits, std::vector<SearchStep>& stack) {
         if (!settled && !stack.empty()) stack.back().settled = false;
         continue;
       }
-      Slot* k = &top.at->children[top.next++];
+      Slot* k = top.at->child(top.next++);
       --visits;
       // Acquire: a done slot's children, from its reader's release.
       const unsigned st = k->state.load(std::memory_order_acquire);
       if (st & (kDropped | kSettled)) {
         // A settled run at the front need not be looked at again.
-        if (top.settled) top.at->searchFrom.store(top.next, std::memory_order_relaxed);
+        if (top.settled) top.at->kids->searchFrom.store(top.next, std::memory_order_relaxed);
         continue;
       }
       if ((st & kPhase) == kDone) {
-        stack.push_back({k, k->searchFrom.load(std::memory_order_relaxed), true, true});
+        stack.push_back({k, SearchFromOf(k), true, true});
         continue;
       }
       top.settled = false;
       if ((st & kPhase) == kPending) {
-        if (top.at->childCount == 1) continue;
+        if (top.at->childCount() == 1) continue;
         if (!leftOne) {
           leftOne = true;
         } else if (Claim(k)) {
@@ -51,25 +62,24 @@ Slot* FindUnread(Slot* node, int visits, std::vector<SearchStep>& stack) {
         }
       }
     }
-    Slot* up = node->parent;
-    if (up) from = up->cursor.load(std::memory_order_relaxed);
+    Slot* up = node->parent();
+    if (up) from = CursorOf(up);
     node = up;
   }
   return nullptr;
 }
 
-Block* SlotBlocks::New(std::size_t n, Slot* of, int refs) {
+Block* SlotBlocks::New(NameList names, Slot* of, int refs) {
   auto b = std::make_unique<Block>();
+  const std::size_t n = names.size();
   b->slots = std::make_unique<Slot[]>(n);
   b->count = n;
+  b->names = std::move(names);
   b->of = of;
   // Relaxed: nobody else knows of the block yet, and its parent's block
   // is held by the caller.
   b->refs.store(refs, std::memory_order_relaxed);
-  for (std::size_t k = 0; k < n; ++k) {
-    b->slots[k].parent = of;
-    b->slots[k].home = b.get();
-  }
+  for (std::size_t k = 0; k < n; ++k) b->slots[k].home = b.get();
   if (of) {
     b->up = of->home;
     b->up->refs.fetch_add(1, std::memory_order_relaxed);
@@ -78,10 +88,12 @@ Block* SlotBlocks::New(std::size_t n, Slot* of, int refs) {
   return b.release();
 }
 
-Slot* SlotBlocks::NewFixed(Slot* of) {
+Slot* SlotBlocks::NewFixed(Slot* of, std::string_view name) {
   // Room first: the block then never leaks.
   if (fixed_.size() == fixed_.capacity()) fixed_.reserve(2 * fixed_.size() + 4);
-  fixed_.emplace_back(New(1, of, 1));
+  NameList names;
+  names.push_back(name);
+  fixed_.emplace_back(New(std::move(names), of, 1));
   return fixed_.back()->slots.get();
 }
 
@@ -100,8 +112,6 @@ void SlotBlocks::Free(Block* b, bool onWalk) {
   while (b) {
     Block* up = b->up;
     closeLeftOpen_(*b, false);
-    b->of->children = nullptr;
-    b->of->childCount = 0;
     b->of->kids = nullptr;
     live_.fetch_sub(static_cast<std::int64_t>(b->count), std::memory_order_relaxed);
     delete b;

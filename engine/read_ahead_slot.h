@@ -2,22 +2,27 @@
 // block its siblings share, and the state word through which the threads
 // hand a slot on. A slot is made from its parent's listing, claimed by one
 // reading thread, filled in, marked done, and taken by the walk, which may
-// also drop it (skip it and everything below) at any point.
+// also drop it (skip it and everything below) at any point. A slot holds
+// only what every directory needs (48 bytes); what a directory with
+// subdirectories needs besides (their names, its descriptor, the walk's
+// place among them) is in the block of its subdirectories, and what only a
+// failed or unusual one needs, in an extra record.
 //
 // Who writes what, and how the others come to see it:
 //
 //   field                       written by                  seen by others through
-//   parent, home, name          the parent's reader, while  the parent's done mark
+//   home, Block::names, up, of  the parent's reader, while  the parent's done mark
 //                               it makes the block (a lone  (or the deque's lock,
 //                               fixed slot: the walk)       or the walk's request)
 //   holdsRef                    the parent's reader; then   the same; LeaveToFront
 //                               whoever moves the slot      (release) to the front
 //                               out of pending              reader's ClaimForWalk
-//   outcome .. kids, readAhead, the slot's reader, before   the done mark (release),
-//   nameBytes, linked, dir      the done mark               loaded with acquire
-//   cursor                      the walk only               relaxed loads: a search
+//   outcome .. kids, extra,     the slot's reader, before   the done mark (release),
+//   readAhead, Block::dir,      the done mark               loaded with acquire
+//   Block::charge
+//   Block::cursor               the walk only               relaxed loads: a search
 //                                                           only starts there
-//   searchFrom, kSettled mark   searches, under the lock    the lock they all hold
+//   Block::searchFrom, kSettled searches, under the lock    the lock they all hold
 //                               that frees blocks (alone);  (a leaf's comes with
 //                               a leaf's reader with done   its done mark)
 //   state                       any thread, by a read-      see the transitions
@@ -64,7 +69,9 @@ struct Slot;
 
 // A directory's subdirectories, made together from its listing and freed
 // together once nothing can reach them: the walk has left the directory for
-// good and no thread or task holds one of them.
+// good and no thread or task holds one of them. With them, what only a
+// directory with subdirectories needs: their names, its descriptor for
+// them to open from, and the walk's place among them.
 struct Block {
   // The walk's hold (let go when it leaves the directory for good), one per
   // task, request or thread that may still look at one of the slots, and
@@ -75,78 +82,83 @@ struct Block {
   Slot* of = nullptr;   // the directory's slot
   std::unique_ptr<Slot[]> slots;
   std::size_t count = 0;
+  NameList names;  // of the slots, in listing order
   // The next slot a taker of the block's run looks at, while the run is
   // queued: only under the lock of the deque it is in.
   std::size_t next = 0;
+  // The directory's descriptor, kept for its subdirectories to open from.
+  SharedFd dir;
+  // The next slot the walk will hand over; written by the walk only.
+  std::atomic<std::size_t> cursor{0};
+  // Every slot before this one is settled or dropped: where searches for
+  // unread directories start.
+  std::atomic<std::size_t> searchFrom{0};
+  // What the slots count against the look-ahead's name budget while their
+  // directory is read ahead.
+  std::int64_t charge = 0;
+};
+
+// What only a failed or unusual directory needs.
+struct SlotExtra {
+  // The listing's failure, but for its text, which is that of its number.
+  int number = 0;
+  long statement = 0;
+  int unreadError = 0;
+  std::int64_t unreadEntries = 0;
+  // Files of several names, while hard links are counted once.
+  std::vector<LinkedFile> linked;
 };
 
 // A directory the walk will reach: known from its parent's listing. Kept
-// small, since the look-ahead holds many: a whole listing in each, and a
-// vector of pointers to the children, took twice as much.
+// small, since a big folder has one for each of its subdirectories.
 struct Slot {
   std::atomic<unsigned> state{kPending};
-  // Owes one release to parent->dir; whoever moves the slot out of pending
-  // (its reader or the walk dropping it) pays it.
-  bool holdsRef = false;
   // Written by its reader before the slot is marked done.
-  bool readAhead = false;  // read by a worker, with subdirectories: counted in the look-ahead
-  // The listing but for its subdirectory names, which are the children's,
-  // and its failure text, which is that of its number.
   DirListing::Outcome outcome = DirListing::Outcome::Read;
-  // Narrow, so that the slot is no larger for them: statement numbers stay
-  // far below 2^31, and so do the entries of one directory.
-  int number = 0;
-  std::int32_t statement = 0;
-  int unreadError = 0;
-  std::int32_t unreadEntries = 0;
+  // Owes one release to its parent's descriptor; whoever moves the slot
+  // out of pending (its reader or the walk dropping it) pays it.
+  bool holdsRef = false;
+  bool readAhead = false;  // read by a worker, with subdirectories: counted in the look-ahead
   std::int64_t files = 0;
   std::int64_t bytes = 0;
-  std::int64_t nameBytes = 0;
-  Slot* parent = nullptr;
   Block* home = nullptr;  // the block this slot is in
-  std::string name;
-  SharedFd dir;
   // Its subdirectories in listing order; never changed once the slot is
   // done, until their block is freed.
-  Slot* children = nullptr;
-  std::size_t childCount = 0;
   Block* kids = nullptr;
-  // The next child the walk will hand over; written by the walk only.
-  std::atomic<std::size_t> cursor{0};
-  // Every child before this one is settled or dropped: where searches for
-  // unread directories start among the children.
-  std::atomic<std::size_t> searchFrom{0};
-  // Files of several names, while hard links are counted once.
-  std::unique_ptr<std::vector<LinkedFile>> linked;
+  std::unique_ptr<SlotExtra> extra;
+
+  Slot* parent() const { return home->of; }
+  std::size_t index() const { return static_cast<std::size_t>(this - home->slots.get()); }
+  std::string_view name() const { return home->names[index()]; }
+  const char* cname() const { return home->names.c_str(index()); }
+  std::size_t childCount() const { return kids ? kids->count : 0; }
+  Slot* child(std::size_t k) const { return &kids->slots[k]; }
 };
 
 // The path of slot s as the walk names it, for a filter that matches paths.
 inline std::string SlotPath(const Slot* s) {
-  std::vector<const std::string*> names;
-  for (; s->parent; s = s->parent) names.push_back(&s->name);
-  std::string path = s->name;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) AppendName(path, **it);
+  std::vector<std::string_view> names;
+  for (; s->parent(); s = s->parent()) names.push_back(s->name());
+  std::string path(s->name());
+  for (auto it = names.rbegin(); it != names.rend(); ++it) AppendName(path, *it);
   return path;
 }
 
 // Appends the path of slot s below its ancestor `above` (nullptr: the start
 // directory), names joined by '/', to out; nothing for above itself.
 inline void AppendPathBelow(const Slot* s, const Slot* above, std::string& out) {
-  std::vector<const std::string*> names;
-  for (; s && s != above && s->parent; s = s->parent) names.push_back(&s->name);
+  std::vector<std::string_view> names;
+  for (; s && s != above && s->parent(); s = s->parent()) names.push_back(s->name());
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     if (!out.empty()) out += '/';
-    out += **it;
+    out += *it;
   }
 }
 
 // What the slots of a listing's subdirectories take, their names included.
 inline std::int64_t NameBytes(const DirListing& listing) {
-  std::size_t bytes = 0;
-  for (const std::string& s : listing.subdirs) {
-    bytes += sizeof(Slot) + (s.size() >= sizeof(std::string) / 2 ? s.size() + 1 : 0);
-  }
-  return static_cast<std::int64_t>(bytes);
+  const std::size_t n = listing.subdirs.size();
+  return static_cast<std::int64_t>(n == 0 ? 0 : sizeof(Block) + n * sizeof(Slot) + listing.subdirs.bytes());
 }
 
 // A worker's claim on a pending slot; one thread wins. Its fields came
@@ -205,12 +217,13 @@ class SlotBlocks {
   SlotBlocks(const SlotBlocks&) = delete;
   SlotBlocks& operator=(const SlotBlocks&) = delete;
 
-  // A block for n slots under `of`, with `refs` holds; throws bad_alloc.
-  Block* New(std::size_t n, Slot* of, int refs);
+  // A block of slots for `names` under `of`, with `refs` holds; throws
+  // bad_alloc.
+  Block* New(NameList names, Slot* of, int refs);
   // The one slot of a block held until the scan ends: the start directory
   // (of nullptr), or a directory the walk met that no listing named.
   // Throws bad_alloc.
-  Slot* NewFixed(Slot* of);
+  Slot* NewFixed(Slot* of, std::string_view name);
   // Only while the caller holds the block some other way: so relaxed, as
   // a shared pointer's copy.
   static void Hold(Block* b, int n = 1) { b->refs.fetch_add(n, std::memory_order_relaxed); }

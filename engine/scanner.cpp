@@ -20,7 +20,7 @@ constexpr const char* kFileProcedure = "GetFileSpace";
 
 // One level of the walk: what a recursive call would hold on its stack.
 struct Frame {
-  std::vector<std::string> subdirs;
+  NameList subdirs;
   std::size_t next = 0;       // the subdirectory being or to be visited
   bool childPending = false;  // subdirs[next] has been entered and has returned
   long statement = 0;
@@ -310,7 +310,7 @@ void Walk::Step() {
 
 }  // namespace
 
-std::string ChildPath(const std::string& parent, const std::string& name) {
+std::string ChildPath(const std::string& parent, std::string_view name) {
   std::string path = parent;
   AppendName(path, name);
   return path;

@@ -114,7 +114,7 @@ void GetDirSpaceRows(const std::string& path, ScanTotals& totals, ScanHost& host
 
 // The path a top-level row shows: the start directory and the name joined by
 // one "/".
-std::string ChildPath(const std::string& parent, const std::string& name);
+std::string ChildPath(const std::string& parent, std::string_view name);
 // The same in place: path becomes the path of its entry `name`.
 void AppendName(std::string& path, std::string_view name);
 

@@ -55,10 +55,9 @@ TEST(SlotState, OfManyThreadsOneClaims) {
 
 // A start directory with `n` subdirectories named d0, d1, ...
 Block* Children(SlotBlocks& blocks, Slot* of, std::size_t n, int refs = 1) {
-  Block* b = blocks.New(n, of, refs);
-  for (std::size_t k = 0; k < n; ++k) b->slots[k].name = "d" + std::to_string(k);
-  of->children = b->slots.get();
-  of->childCount = n;
+  NameList names;
+  for (std::size_t k = 0; k < n; ++k) names.push_back("d" + std::to_string(k));
+  Block* b = blocks.New(std::move(names), of, refs);
   of->kids = b;
   return b;
 }
@@ -66,8 +65,7 @@ Block* Children(SlotBlocks& blocks, Slot* of, std::size_t n, int refs = 1) {
 TEST(SlotBlocks, ABlockGoesWithItsLastHoldAndTakesFreeBlocksAboveAlong) {
   std::vector<const Block*> closed;
   SlotBlocks blocks([&](Block& b, bool) { closed.push_back(&b); });
-  Slot* root = blocks.NewFixed(nullptr);
-  root->name = "/start";
+  Slot* root = blocks.NewFixed(nullptr, "/start");
   Block* mid = Children(blocks, root, 3);
   Block* low = Children(blocks, &mid->slots[0], 2);
   EXPECT_EQ(blocks.live(), 1 + 3 + 2);
@@ -87,13 +85,13 @@ TEST(SlotBlocks, ABlockGoesWithItsLastHoldAndTakesFreeBlocksAboveAlong) {
   blocks.Unref(low, false);
   EXPECT_EQ(blocks.live(), 1) << "low and then mid";
   EXPECT_EQ(root->kids, nullptr);
-  EXPECT_EQ(root->childCount, 0u);
+  EXPECT_EQ(root->childCount(), 0u);
   EXPECT_EQ(closed, (std::vector<const Block*>{low, mid})) << "each asked to close what it kept";
 }
 
 TEST(SlotBlocks, TheWalkNeverWaitsForASearchAndFreesLater) {
   SlotBlocks blocks([](Block&, bool) {});
-  Slot* root = blocks.NewFixed(nullptr);
+  Slot* root = blocks.NewFixed(nullptr, "/start");
   Children(blocks, root, 4);
   {
     std::unique_lock search(blocks.searchLock());
@@ -109,10 +107,10 @@ TEST(SlotBlocks, TheWalkNeverWaitsForASearchAndFreesLater) {
 TEST(SlotBlocks, AtTheEndEveryBlockGoesWhateverHoldsIt) {
   std::vector<bool> atEnd;
   SlotBlocks blocks([&](Block&, bool end) { atEnd.push_back(end); });
-  Slot* root = blocks.NewFixed(nullptr);
+  Slot* root = blocks.NewFixed(nullptr, "/start");
   Block* mid = Children(blocks, root, 2, 5);
   Children(blocks, &mid->slots[1], 3, 5);
-  blocks.NewFixed(&mid->slots[0]);  // a directory no listing named
+  blocks.NewFixed(&mid->slots[0], "elsewhere");  // a directory no listing named
   blocks.FreeAll();
   EXPECT_EQ(blocks.live(), 0);
   EXPECT_EQ(atEnd, std::vector<bool>(4, true));
@@ -133,7 +131,7 @@ TEST(FindUnread, TakesTheNextUnreadDirectoryTheWalkDoesNotTakeItself) {
                 4},
            Case{"nothing but the walk's own", {kDone | kSettled, kPending}, -1},
        }) {
-    Slot* root = blocks.NewFixed(nullptr);
+    Slot* root = blocks.NewFixed(nullptr, "/start");
     Block* b = Children(blocks, root, c.states.size());
     root->state.store(kDone);
     for (std::size_t k = 0; k < c.states.size(); ++k) b->slots[k].state.store(c.states[k]);
@@ -148,7 +146,7 @@ TEST(FindUnread, TakesTheNextUnreadDirectoryTheWalkDoesNotTakeItself) {
     EXPECT_EQ(b->refs.load(), before + 1) << c.what << ": held, as a task would be";
   }
   // A lone subdirectory stays with the thread that found it.
-  Slot* root = blocks.NewFixed(nullptr);
+  Slot* root = blocks.NewFixed(nullptr, "/start");
   Block* one = Children(blocks, root, 2);
   one->slots[0].state.store(kDone);
   Children(blocks, &one->slots[0], 1);

@@ -175,7 +175,7 @@ class FakeSource : public DirectorySource {
     reads.push_back("");
     return ListingOf(root_);
   }
-  DirListing ReadChild(int depth, const std::string& name) override {
+  DirListing ReadChild(int depth, std::string_view name) override {
     EXPECT_GE(depth, 1);
     EXPECT_LE(static_cast<std::size_t>(depth), chain_.size());
     chain_.resize(static_cast<std::size_t>(depth));
