@@ -44,11 +44,14 @@ struct ReadAheadLimits {
   // Directories with subdirectories read but not yet handed over (those
   // without hold nothing beyond the slot their parent's listing made):
   // above this most workers stop until the walk has taken half of them.
-  // The names they hold are bounded by nameBytes as well, each listing
-  // counting with at most a quarter of it; a lower count parked the
-  // workers too often on real trees (/ took twice as long with 4,096).
+  // What their subdirectories take (slots, names) is bounded by nameBytes
+  // as well, each listing counting with at most a quarter of it; a lower
+  // count parked the workers too often on real trees (/ took twice as long
+  // with 4,096). 8 MB of slots of 48 bytes reach further than 16 MB of the
+  // 200-byte ones before them: 10^6 directories held 27 MB with 16, 21-26
+  // with 8, in the same time.
   int directories = 65536;
-  std::size_t nameBytes = 16u << 20;  // of the subdirectory names they hold
+  std::size_t nameBytes = 8u << 20;
   // Parent descriptors kept open for their subdirectories; 0: the smaller
   // of half the process's descriptor limit and 4,096. Beyond it a
   // directory is reopened by name from its nearest open ancestor.

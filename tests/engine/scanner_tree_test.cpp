@@ -119,6 +119,28 @@ TEST(ScanTree, AwkwardNamesArriveByteForByte) {
   EXPECT_EQ(r.totals.totalBytes, 7 * static_cast<std::int64_t>(names.size()));
 }
 
+TEST(NameList, KeepsEveryNameWholeAndACopyKeepsWhatItHad) {
+  const std::string longest(255, 'x');
+  const std::vector<std::string> names = {"a", "with space", "new\nline", "bad\xff\xfe", longest,
+                                          ".hidden", "\xed\x95\x9c"};
+  NameList list;
+  NameList early;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    list.push_back(names[k]);
+    if (k == 2) early = list;  // a copy while names are still added
+  }
+  ASSERT_EQ(list.size(), names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    EXPECT_EQ(list[k], names[k]) << k;
+    EXPECT_EQ(std::string(list.c_str(k)), names[k]) << k;  // what the system's calls get
+  }
+  ASSERT_EQ(early.size(), 3u);
+  EXPECT_EQ(early[2], names[2]);
+  const NameList shared = list;
+  EXPECT_EQ(shared, list);
+  EXPECT_FALSE(early == list);
+}
+
 TEST(ScanTree, LinksAreNeverFollowedButAStartLinkIs) {
   FixtureTree t;
   t.File("real/f", 100);
