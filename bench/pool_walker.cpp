@@ -3,7 +3,7 @@
 // progress; only what every scanner of a tree must do, so its time is the
 // limit.
 //
-//   pool-walker [--threads N] [--xdev] [--split-stats] DIR
+//   pool-walker [--threads N] [--queue] [--xdev] [--split-stats] DIR
 //
 // Prints "files=N bytes=N" as dirweigh-scan does: every entry that is not a
 // directory counts with its st_size. --xdev does not enter other devices;
@@ -16,7 +16,9 @@
 // Work is batches of names: the subdirectories to open, or the files to
 // stat, of one directory. Every thread has a deque of its own (newest
 // last, taken from the back), and an idle thread steals the older half of
-// another's. A directory is listed by one thread, which hands out its
+// another's; with --queue all threads share one stack of batches under one
+// lock instead (the plainest pool: which of the two is faster depends on
+// the tree and the threads, and bench/run takes the faster as the limit). A directory is listed by one thread, which hands out its
 // subdirectories and files in batches while it lists, so a folder of very
 // many entries is stat'ed and entered by all threads at once; a directory
 // is opened relative to its parent's descriptor, kept open while batches
@@ -141,8 +143,9 @@ struct alignas(64) Queue {
 
 class Pool {
  public:
-  Pool(int threads, bool xdev, bool splitStats, dev_t rootDev, const char* root)
-      : xdev_(xdev),
+  Pool(int threads, bool shared, bool xdev, bool splitStats, dev_t rootDev, const char* root)
+      : shared_(shared),
+        xdev_(xdev),
         dirLimit_(splitStats ? 1 : 8),
         fileLimit_(splitStats ? 1 : 256),
         rootDev_(rootDev),
@@ -152,8 +155,12 @@ class Pool {
     start.bytes.resize(std::strlen(root) + 1);
     start.Add(root);
     pending_ = 1;
-    queues_[0].batches.push_back(Make(start, nullptr, true));
-    queues_[0].size = 1;
+    if (shared_) {
+      stack_.push_back(Make(start, nullptr, true));
+    } else {
+      queues_[0].batches.push_back(Make(start, nullptr, true));
+      queues_[0].size = 1;
+    }
     threads_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { Work(static_cast<std::size_t>(i)); });
   }
@@ -192,6 +199,16 @@ class Pool {
   void Push(Local& local, Staging& s, Dir* dir, bool subdirs) {
     Batch* b = Make(s, dir, subdirs);
     pending_.fetch_add(1, std::memory_order_relaxed);
+    if (shared_) {
+      bool wake;
+      {
+        std::lock_guard lock(stackMu_);
+        stack_.push_back(b);
+        wake = idle_ > 0;
+      }
+      if (wake) stackWake_.notify_one();
+      return;
+    }
     Queue& q = queues_[local.self];
     std::size_t queued;
     {
@@ -261,7 +278,43 @@ class Pool {
     return false;
   }
 
+  // The newest batch of the shared stack (depth first, as few directories
+  // open as may be), waiting while it is empty; nullptr once all is done.
+  Batch* TakeShared() {
+    std::unique_lock lock(stackMu_);
+    for (;;) {
+      if (!stack_.empty()) {
+        Batch* b = stack_.back();
+        stack_.pop_back();
+        return b;
+      }
+      if (done_) return nullptr;
+      ++idle_;
+      stackWake_.wait(lock);
+      --idle_;
+    }
+  }
+
+  void WorkShared() {
+    Local local(0, dirLimit_, fileLimit_);
+    while (Batch* b = TakeShared()) {
+      Run(local, b);
+      Free(b);
+      if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard lock(stackMu_);
+        done_ = true;
+        stackWake_.notify_all();
+      }
+    }
+    files_ += local.files;
+    bytes_ += local.bytes;
+  }
+
   void Work(std::size_t self) {
+    if (shared_) {
+      WorkShared();
+      return;
+    }
     Local local(self, dirLimit_, fileLimit_);
     for (;;) {
       Batch* b = PopOwn(local);
@@ -380,6 +433,7 @@ class Pool {
     Release(dir);
   }
 
+  const bool shared_;
   const bool xdev_;
   const std::uint32_t dirLimit_, fileLimit_;
   const dev_t rootDev_;
@@ -391,12 +445,17 @@ class Pool {
   unsigned long epoch_ = 0;  // under sleep_: bumped by a push that found a sleeper
   std::atomic<int> sleepers_{0};
   std::atomic<bool> done_{false};
+  // --queue: the one stack every thread takes from, and its idle threads.
+  std::mutex stackMu_;
+  std::condition_variable stackWake_;
+  std::vector<Batch*> stack_;
+  int idle_ = 0;  // under stackMu_
   std::atomic<long long> files_{0}, bytes_{0};
   std::vector<std::thread> threads_;
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: pool-walker [--threads N] [--xdev] [--split-stats] DIR\n");
+  std::fprintf(stderr, "usage: pool-walker [--threads N] [--queue] [--xdev] [--split-stats] DIR\n");
   return 2;
 }
 
@@ -404,12 +463,15 @@ int Usage() {
 
 int main(int argc, char** argv) {
   int threads = static_cast<int>(std::thread::hardware_concurrency());
+  bool shared = false;
   bool xdev = false;
   bool splitStats = false;
   const char* dir = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
       threads = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--queue")) {
+      shared = true;
     } else if (!std::strcmp(argv[i], "--xdev")) {
       xdev = true;
     } else if (!std::strcmp(argv[i], "--split-stats")) {
@@ -432,7 +494,7 @@ int main(int argc, char** argv) {
     std::perror(dir);
     return 1;
   }
-  Pool pool(threads, xdev, splitStats, root.st_dev, dir);
+  Pool pool(threads, shared, xdev, splitStats, root.st_dev, dir);
   pool.Wait();
   std::printf("files=%lld bytes=%lld\n", pool.files(), pool.bytes());
   return 0;
