@@ -86,6 +86,10 @@ class DirectorySource {
   // The walk is over (complete or stopped): end any helpers and let go of
   // every descriptor. A later ReadStart begins afresh.
   virtual void Close() {}
+  // How many of the start directory's subdirectories have been read with
+  // everything below them, for a source that reads ahead of the walk (-1:
+  // it does not tell). Any thread may count; the walk only reads.
+  virtual int TopLevelDone() const { return -1; }
   // What a source that waits for a listing read on another thread calls
   // every few milliseconds meanwhile; true: stop waiting (the walk is
   // stopping; the listing then reads as unreadable).

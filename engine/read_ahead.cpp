@@ -227,6 +227,33 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
   std::atomic<int> ahead{0};
   std::atomic<std::int64_t> aheadBytes{0};
 
+  // For the progress: each top-level subdirectory's directories not yet
+  // read (it counts itself until it is read, then its subdirectories), and
+  // how many have reached 0. Made by the start directory's reader before
+  // it hands a subdirectory out (so the task or the done mark brings it);
+  // then counted by every reader, and read by the walk for display alone:
+  // relaxed throughout.
+  std::unique_ptr<std::atomic<std::int64_t>[]> unreadBelow;
+  std::atomic<int> topDone{0};
+
+  // The top-level subdirectory s lies in or is, or kNoTop (the start
+  // directory, or a directory no listing named).
+  static std::size_t TopOf(const Slot* s) {
+    const Slot* p = s->parent();
+    if (!p || p->kids != s->home) return kNoTop;
+    return p->parent() ? s->home->top : s->index();
+  }
+
+  // s has been read with n subdirectories.
+  void CountRead(const Slot* s, std::size_t n) {
+    const std::size_t t = TopOf(s);
+    if (t == kNoTop || !unreadBelow) return;
+    const auto change = static_cast<std::int64_t>(n) - 1;
+    if (unreadBelow[t].fetch_add(change, std::memory_order_relaxed) + change == 0) {
+      topDone.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+
   // Idle workers wait for tasks on idle; workers above the look-ahead
   // bound on park; those that keep reading near the walk on near.
   SleepWord idle, park, near;
@@ -640,11 +667,20 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         // the read-ahead, since then the walk would read it all through the
         // front reader, one directory at a time, with its memory spent anyway.
         ch.block->charge = std::min(nameBytes, static_cast<std::int64_t>(limits.nameBytes / 4));
+        ch.block->top = TopOf(s);
       } catch (const std::bad_alloc&) {
         if (isWorker) return false;
         ch = Children{};
         l = OutOfMemory();
         s->extra.reset();
+      }
+    }
+    if (!s->parent() && ch.n > 0) {
+      try {
+        unreadBelow.reset(new std::atomic<std::int64_t>[ch.n]);
+        for (std::size_t k = 0; k < ch.n; ++k) unreadBelow[k].store(1, std::memory_order_relaxed);
+      } catch (const std::bad_alloc&) {
+        // The progress follows the walk alone.
       }
     }
     return true;
@@ -696,7 +732,10 @@ struct ReadAheadSource::Impl : std::enable_shared_from_this<Impl> {
         !s->state.compare_exchange_weak(old, done | (old & kDropped), std::memory_order_acq_rel)) {
     }
     if (old & kWalkWaits) WakeWalk(s);
-    if (!(old & kDropped)) return true;
+    if (!(old & kDropped)) {
+      CountRead(s, ch.n);
+      return true;
+    }
     if (s->readAhead) {
       ahead.fetch_sub(1);
       aheadBytes.fetch_sub(ch.block->charge);
@@ -1396,6 +1435,10 @@ int ReadAheadSource::runningWorkers() const {
     if (const std::shared_ptr<Impl> m = w.lock()) n += m->running.load();
   }
   return n;
+}
+
+int ReadAheadSource::TopLevelDone() const {
+  return impl_->topDone.load(std::memory_order_relaxed);  // see Impl::unreadBelow
 }
 
 int ReadAheadSource::aheadDirectories() const {

@@ -84,6 +84,7 @@ class ReadAheadSource : public DirectorySource {
   // a system call after stopWaitMs is left to end on its own, and the last
   // one out closes what is left. A new scan never waits for them.
   void Close() override;
+  int TopLevelDone() const override;
 
   // What the scan under way is doing, for tests: on the walk's thread (a
   // host's callback) or between scans, since each scan has its own.

@@ -19,7 +19,7 @@
 //                               out of pending              reader's ClaimForWalk
 //   outcome .. kids, extra,     the slot's reader, before   the done mark (release),
 //   readAhead, Block::dir,      the done mark               loaded with acquire
-//   Block::charge
+//   Block::charge, Block::top
 //   Block::cursor               the walk only               relaxed loads: a search
 //                                                           only starts there
 //   Block::searchFrom, kSettled searches, under the lock    the lock they all hold
@@ -67,6 +67,8 @@ constexpr unsigned kFallback = 32;
 
 struct Slot;
 
+inline constexpr std::size_t kNoTop = static_cast<std::size_t>(-1);
+
 // A directory's subdirectories, made together from its listing and freed
 // together once nothing can reach them: the walk has left the directory for
 // good and no thread or task holds one of them. With them, what only a
@@ -96,6 +98,9 @@ struct Block {
   // What the slots count against the look-ahead's name budget while their
   // directory is read ahead.
   std::int64_t charge = 0;
+  // The top-level subdirectory the slots lie below (kNoTop: the start
+  // directory's own, or none).
+  std::size_t top = kNoTop;
 };
 
 // What only a failed or unusual directory needs.

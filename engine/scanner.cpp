@@ -67,6 +67,11 @@ class Walk {
   // The folder `levels` below the start has been left with its whole
   // subtree: its totals go to the folder above, and into the deep folders.
   void FolderDone(std::size_t levels, std::int64_t files, std::int64_t bytes);
+  // Shows the progress of the top level, never less than shown before.
+  void ShowProgress(int percent);
+  // Where the source has read more of the top level than the walk has
+  // passed: the share of top-level subdirectories read whole, in any order.
+  void ProgressAhead();
 
   const std::string& path_;
   ScanTotals& totals_;
@@ -81,10 +86,16 @@ class Walk {
   std::string topPath_;
   // Folders and entries not read in the current top-level branch.
   std::int64_t branchUnread_ = 0;
+  std::size_t topLevel_ = 0;  // the start directory's subdirectories
+  int doneSeen_ = 0;          // of them read whole, as the source said last
+  int shown_ = -1;            // the progress shown last
 };
 
 void Walk::Run() {
-  source_.SetWaitHook([this] { return host_.Waiting(); });
+  source_.SetWaitHook([this] {
+    ProgressAhead();
+    return host_.Waiting();
+  });
   try {
     Enter(source_.ReadStart(path_), 0);
   } catch (const std::exception&) {
@@ -167,6 +178,20 @@ void Walk::EndBranch(const std::string& rowPath) {
   }
 }
 
+void Walk::ShowProgress(int percent) {
+  shown_ = std::max(shown_, percent);
+  host_.SetProgress(shown_);
+}
+
+void Walk::ProgressAhead() {
+  if (topLevel_ == 0) return;
+  const int done = source_.TopLevelDone();
+  if (done <= doneSeen_) return;
+  doneSeen_ = done;
+  const int percent = TopLevelProgress(static_cast<std::size_t>(done) - 1, topLevel_);
+  if (percent > shown_) ShowProgress(percent);
+}
+
 void Walk::WriteRow(std::string path, std::int64_t files, std::int64_t bytes, long& statement,
                     const long (&steps)[3]) {
   statement = steps[0];
@@ -231,6 +256,7 @@ void Walk::Enter(DirListing listing, std::size_t depth) {
       totals_.branchFiles = 0;
     }
     statement = 20170;
+    if (depth == 0) topLevel_ = listing.subdirs.size();
     if (listing.subdirs.empty()) {
       FolderDone(depth, listing.files, listing.bytes);
       return;
@@ -291,11 +317,12 @@ void Walk::Step() {
   top.statement = 20190;
   if (depth == 0) {
     top.statement = 20200;
-    host_.SetProgress(TopLevelProgress(top.next, top.subdirs.size()));
+    ShowProgress(TopLevelProgress(top.next, top.subdirs.size()));
     topPath_ = ChildPath(path_, top.subdirs[top.next]);
     host_.EnteringTopLevel(topPath_);
   }
   top.statement = 20240;
+  ProgressAhead();
   host_.Yield();
   top.statement = 20250;
   if (host_.StopRequested()) {

@@ -91,13 +91,30 @@ int OpenDescriptors() {
   return n;
 }
 
+// The progress of a scan that reads ahead against reading on the spot: it
+// may run ahead of the walk (top-level folders read whole meanwhile), so it
+// is shown at least as often, never falls, and ends where the other does
+// or, stopped early, no lower.
+void ExpectProgressLike(const std::vector<int>& ahead, const std::vector<int>& spot,
+                        const std::string& what) {
+  EXPECT_GE(ahead.size(), spot.size()) << what;
+  EXPECT_TRUE(std::is_sorted(ahead.begin(), ahead.end())) << what;
+  if (spot.empty() || ahead.empty()) return;
+  if (spot.back() == 100) {
+    EXPECT_EQ(ahead.back(), 100) << what;
+  } else {
+    EXPECT_GE(ahead.back(), spot.back()) << what;
+  }
+}
+
+// `a` read ahead, `b` on the spot.
 void ExpectSame(const Outcome& a, const Outcome& b, const std::string& what) {
   EXPECT_EQ(a.rows, b.rows) << what;
   EXPECT_EQ(a.totals.totalFiles, b.totals.totalFiles) << what;
   EXPECT_EQ(a.totals.totalBytes, b.totals.totalBytes) << what;
   EXPECT_EQ(a.totals.unread, b.totals.unread) << what;
   EXPECT_EQ(a.reports, b.reports) << what;
-  EXPECT_EQ(a.progress, b.progress) << what;
+  ExpectProgressLike(a.progress, b.progress, what);
   EXPECT_EQ(a.yields, b.yields) << what;
 }
 
@@ -643,6 +660,45 @@ TEST(ReadAhead, TheParentsKeptOpenNeverPassTheBudget) {
   EXPECT_EQ(totals.totalFiles, 8 * 8 * 4);
   EXPECT_GT(most, 1) << "parents were kept";
   EXPECT_LE(most, ahead.descriptorBudget());
+}
+
+TEST(ReadAhead, TheProgressRisesAsTopLevelFoldersAreReadWholeWhereTheWalkIsBehind) {
+  // Six top-level folders; the walk's first holds a folder whose opening
+  // waits at the latch, so the walk waits there while the workers read
+  // the other five whole: the progress must come to five of six meanwhile.
+  FixtureTree t;
+  for (int a = 0; a < 6; ++a) {
+    for (int b = 0; b < 3; ++b) t.File("t" + std::to_string(a) + "/m" + std::to_string(b) + "/f", 1);
+  }
+  LocalDirectorySource plain;
+  const DirListing start = plain.ReadStart(t.root());  // in the walk's order
+  plain.Close();
+  ASSERT_EQ(start.subdirs.size(), 6u);
+  t.Dir(std::string(start.subdirs[0]) + "/stuck");
+  auto shared = std::make_shared<SlowReader::Shared>();
+  shared->stuck = "stuck";
+  shared->listDelay = std::chrono::milliseconds(2);
+  ReadAheadSource ahead(4, [shared] { return std::make_unique<SlowReader>(shared); });
+  GridStore grid;
+  ClearGrid(grid, Language::English);
+  RecordingHost host;
+  int whileWaiting = 0;
+  host.onWait = [&] {
+    if (shared->held.load() == 0) return;
+    whileWaiting = host.progress.empty() ? 0 : host.progress.back();
+    // Released at five of six, or after about 5 s.
+    if (whileWaiting >= 83 || host.waits >= 2500) shared->Release();
+  };
+  ScanTotals totals;
+  GetDirSpace(t.root(), totals, grid, host, EnglishNumbers(), ahead);
+  shared->Release();
+  EXPECT_EQ(whileWaiting, 83);
+  ASSERT_FALSE(host.progress.empty());
+  EXPECT_EQ(host.progress.front(), 17);
+  EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
+  EXPECT_EQ(host.progress.back(), 100);
+  EXPECT_EQ(totals.totalFiles, 6 * 3);
+  EXPECT_EQ(Settled(ahead), 0);
 }
 
 // A slow file system: the walk's thread never calls the reader, so it never
